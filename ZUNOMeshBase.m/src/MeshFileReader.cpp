@@ -10,6 +10,7 @@
 #include <exception>
 #include <new>
 
+#include "MeshConfinedIOSystem.h"
 #include "MeshFileFormats.h"
 #include "MeshInputCheck.h"
 #include "MeshObjMaterialCheck.h"
@@ -101,6 +102,9 @@ bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOpt
   try {
     if (!MeshCheckInput(path, MeshFileExtension(path), error)) return false;
     Assimp::Importer importer;
+    // The importer owns its file system; the refusals stay readable while it lives.
+    MeshConfinedIOSystem* files = new MeshConfinedIOSystem(path);
+    importer.SetIOHandler(files);
     importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, kSmoothingAngleDegrees);
     importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
     // The importer lets its scene be changed between rounds of steps.
@@ -117,8 +121,12 @@ bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOpt
       scene = importer.ApplyPostProcessing(kFinishSteps);
     }
     if (scene == nullptr) {
+      // A refused resource explains a failure better than the reader's
+      // "cannot open" does.
       const std::string reason = MeshOneLine(importer.GetErrorString());
-      error = reason.empty() ? std::string("not a mesh file that can be read") : reason;
+      error = !files->Refusals().empty() ? files->Refusals().front()
+              : reason.empty()           ? std::string("not a mesh file that can be read")
+                                         : reason;
       return false;
     }
     if ((scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
@@ -127,8 +135,11 @@ bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOpt
     }
     if (!MeshSceneFromAssimp(*scene, options, out, warnings, error)) return false;
     if (MeshFileExtension(path) == "obj") {
+      // The material check names what the reader looked for and missed.
       const std::vector<std::string> materialWarnings = MeshObjMaterialWarnings(path);
       warnings.insert(warnings.end(), materialWarnings.begin(), materialWarnings.end());
+    } else {
+      for (const std::string& refusal : files->Refusals()) warnings.push_back(refusal + ": not read");
     }
     return true;
   } catch (const std::bad_alloc&) {

@@ -1,12 +1,14 @@
 #include "MeshInputCheck.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <vector>
 
-#include "ZUNOFilePath.h"
+#include "MeshResourceFile.h"
 
 namespace {
 
@@ -17,14 +19,11 @@ constexpr size_t kHeaderBytes = 64 * 1024;
 // most 65535 bytes.
 constexpr size_t kZipTailBytes = 22 + 65535;
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-
-bool ReadRange(const ZUNOFilePath& path, uint64_t offset, size_t length, std::string& out) {
-  std::unique_ptr<FILE, FileCloser> file(path.OpenFile("rb"));
+bool ReadRange(const std::string& path, uint64_t offset, size_t length, std::string& out) {
+  std::string error;
+  MeshResourceFileHandle file = MeshOpenModelFile(path, error);
   if (file == nullptr) return false;
-  if (offset > 0 && std::fseek(file.get(), long(offset), SEEK_SET) != 0) return false;
+  if (offset > 0 && ::fseeko(file.get(), off_t(offset), SEEK_SET) != 0) return false;
   out.resize(length);
   out.resize(std::fread(&out[0], 1, length, file.get()));
   return true;
@@ -126,7 +125,7 @@ bool CheckPly(const std::string& head, uint64_t size, std::string& error) {
   return true;
 }
 
-bool CheckZipPackage(const ZUNOFilePath& path, uint64_t size, std::string& error) {
+bool CheckZipPackage(const std::string& path, uint64_t size, std::string& error) {
   const size_t tail = size < kZipTailBytes ? size_t(size) : kZipTailBytes;
   std::string bytes;
   if (!ReadRange(path, size - tail, tail, bytes)) return true;
@@ -140,16 +139,19 @@ bool CheckZipPackage(const ZUNOFilePath& path, uint64_t size, std::string& error
 }  // namespace
 
 bool MeshCheckInput(const std::string& path, const std::string& extension, std::string& error) {
-  const ZUNOFilePath file(path.c_str());
-  uint64_t size = 0;
-  if (!file.GetFileSize(size).IsSuccess()) return true;  // the reader reports what is wrong
+  MeshResourceFileHandle opened = MeshOpenModelFile(path, error);
+  if (opened == nullptr) return false;
+  struct stat status;
+  if (::fstat(::fileno(opened.get()), &status) != 0) return true;  // the reader reports what is wrong
+  const uint64_t size = uint64_t(status.st_size);
+  opened.reset();
   if (size == 0) {
     error = "the file is empty";
     return false;
   }
-  if (extension == "3mf") return CheckZipPackage(file, size, error);
+  if (extension == "3mf") return CheckZipPackage(path, size, error);
   std::string head;
-  if (!ReadRange(file, 0, kHeaderBytes, head)) return true;
+  if (!ReadRange(path, 0, kHeaderBytes, head)) return true;
   // assimp falls back on any reader that recognises the content when the one
   // of the extension refuses it, so the content decides as well.
   if (extension == "ply" || head.compare(0, 3, "ply") == 0) return CheckPly(head, size, error);

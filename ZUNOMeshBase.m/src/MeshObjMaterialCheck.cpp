@@ -4,31 +4,23 @@
 #include <memory>
 #include <set>
 
-#include "ZUNOFilePath.h"
+#include "MeshResourceFile.h"
 
 namespace {
 
 // Names listed in a warning before the rest is summed up.
 constexpr size_t kNamesShown = 8;
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 // Calls `line` with each line of the file, without its line break; lines
 // longer than the buffer arrive in pieces, which no keyword line is.
 template <typename LineHandler>
-bool ForEachLine(const ZUNOFilePath& path, LineHandler line) {
-  File file(path.OpenFile("rb"));
-  if (file == nullptr) return false;
+void ForEachLine(FILE* file, LineHandler line) {
   char buffer[4096];
-  while (std::fgets(buffer, sizeof(buffer), file.get()) != nullptr) {
+  while (std::fgets(buffer, sizeof(buffer), file) != nullptr) {
     std::string text(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     line(text);
   }
-  return true;
 }
 
 // The text after `keyword` and blanks when `text` starts with that keyword,
@@ -56,29 +48,35 @@ std::string NameList(const std::vector<std::string>& names) {
 }  // namespace
 
 std::vector<std::string> MeshObjMaterialWarnings(const std::string& path) {
-  const ZUNOFilePath obj(path.c_str());
-  const ZUNOFilePath folder = obj.GetParent();
+  std::string error;
+  MeshResourceFileHandle obj = MeshOpenModelFile(path, error);
+  if (obj == nullptr) return {};
   std::vector<std::string> libraries;
   std::vector<std::string> used;
   std::set<std::string> seenUsed;
-  if (!ForEachLine(obj, [&](const std::string& text) {
-        const std::string library = Argument(text, "mtllib");
-        if (!library.empty()) libraries.push_back(library);
-        const std::string material = Argument(text, "usemtl");
-        if (!material.empty() && seenUsed.insert(material).second) used.push_back(material);
-      })) {
-    return {};
-  }
+  ForEachLine(obj.get(), [&](const std::string& text) {
+    const std::string library = Argument(text, "mtllib");
+    if (!library.empty()) libraries.push_back(library);
+    const std::string material = Argument(text, "usemtl");
+    if (!material.empty() && seenUsed.insert(material).second) used.push_back(material);
+  });
 
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::vector<std::string> warnings;
   std::set<std::string> defined;
   for (const std::string& library : libraries) {
-    const ZUNOFilePath file = folder.Join(ZUNOString(library.c_str()));
-    const bool read = ForEachLine(file, [&](const std::string& text) {
+    bool missing = false;
+    MeshResourceFileHandle file = MeshOpenResource(path, folder + library, error, &missing);
+    if (file == nullptr) {
+      warnings.push_back(missing ? "material library " + library + " not found beside the file"
+                                 : "material library not read: " + error);
+      continue;
+    }
+    ForEachLine(file.get(), [&](const std::string& text) {
       const std::string name = Argument(text, "newmtl");
       if (!name.empty()) defined.insert(name);
     });
-    if (!read) warnings.push_back("material library " + library + " not found beside the file");
   }
   std::vector<std::string> missing;
   for (const std::string& material : used) {
