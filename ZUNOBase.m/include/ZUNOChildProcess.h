@@ -11,7 +11,8 @@
 // a hostile file) in a child process, so that none of that takes the host
 // down. POSIX only; elsewhere Run reports NotStarted and the caller does the
 // work itself. The child is a fork of the caller: drive it from a host that
-// runs documents on one thread.
+// runs documents on one thread. A child never outlives its parent: on Linux
+// it is killed when the thread that started it ends (a killed host included).
 
 struct ZUNOChildLimits {
   unsigned seconds = 60;       // the child is killed after this long

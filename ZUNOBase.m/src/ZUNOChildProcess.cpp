@@ -15,6 +15,9 @@ ZUNOChildOutcome ZUNOChildProcess::Run(const std::function<std::string()>&, cons
 
 #include <fcntl.h>
 #include <poll.h>
+#if defined(__linux__)
+#  include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -74,7 +77,19 @@ void Silence(int stream) {
   ::close(quiet);
 }
 
-[[noreturn]] void BeChild(int fd, const std::function<std::string()>& work, const ZUNOChildLimits& limits) {
+// A child outlives no parent: killed with SIGKILL the moment the process
+// that started it ends, however it ends (kill -9 included). A parent gone
+// before the request was made is noticed at once.
+void DieWithParent(pid_t parent) {
+#if defined(__linux__)
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+  if (::getppid() != parent) ::_exit(kNoResult);
+}
+
+[[noreturn]] void BeChild(int fd, pid_t parent, const std::function<std::string()>& work,
+                          const ZUNOChildLimits& limits) {
+  DieWithParent(parent);
   // Die of SIGALRM when time is up, whatever the work is doing; other signals
   // end the child plainly (the parent's cleanup handlers are the parent's).
   std::signal(SIGALRM, SIG_DFL);
@@ -151,6 +166,7 @@ ZUNOChildOutcome ZUNOChildProcess::Run(const std::function<std::string()>& work,
     return ZUNOChildOutcome::NotStarted;
   }
   std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) {
     why = std::string("cannot start a child process: ") + std::strerror(errno);
@@ -160,7 +176,7 @@ ZUNOChildOutcome ZUNOChildProcess::Run(const std::function<std::string()>& work,
   }
   if (child == 0) {
     ::close(fds[0]);
-    BeChild(fds[1], work, limits);
+    BeChild(fds[1], parent, work, limits);
   }
   ::close(fds[1]);
 

@@ -8,7 +8,12 @@
 #include "ZUNOChildProcess.h"
 
 #if !defined(_WIN32)
+#  include <sys/wait.h>
 #  include <unistd.h>
+
+#  include <chrono>
+#  include <fstream>
+#  include <thread>
 #endif
 
 namespace {
@@ -120,5 +125,52 @@ TEST(ZUNOChildProcessTest, TheParentIsUntouchedByTheChild) {
   EXPECT_EQ(output, "2");
   EXPECT_EQ(parentValue, 1);
 }
+
+// A process is gone once it is no longer there or only a zombie waiting to
+// be reaped by whoever adopted it.
+bool IsGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidText, name, state;
+  if (!(stat >> pidText >> name >> state)) return true;
+  return state == "Z" || state == "X";
+}
+
+#  if defined(__linux__)
+TEST(ZUNOChildProcessTest, AChildDiesWithItsParent) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t host = ::fork();
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    // The host: its child tells its pid and then works for a minute.
+    ::close(fds[0]);
+    std::string output, why;
+    const int report = fds[1];
+    ZUNOChildLimits limits = Limits(60);
+    ZUNOChildProcess::Run(
+        [report] {
+          const pid_t self = ::getpid();
+          (void)!::write(report, &self, sizeof self);
+          ::sleep(60);
+          return std::string();
+        },
+        limits, output, why);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  pid_t worker = 0;
+  ASSERT_EQ(::read(fds[0], &worker, sizeof worker), ssize_t(sizeof worker));
+  ::close(fds[0]);
+  ::kill(host, SIGKILL);
+  int status = 0;
+  ::waitpid(host, &status, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!IsGone(worker) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(IsGone(worker)) << "the worker " << worker << " outlived its killed host";
+  if (!IsGone(worker)) ::kill(worker, SIGKILL);
+}
+#  endif
 
 #endif
