@@ -11,6 +11,7 @@
 #include <new>
 
 #include "MeshConfinedIOSystem.h"
+#include "MeshDeclaredFaces.h"
 #include "MeshFileFormats.h"
 #include "MeshInputCheck.h"
 #include "MeshObjMaterialCheck.h"
@@ -101,6 +102,7 @@ bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOpt
                            std::vector<std::string>& warnings, std::string& error) {
   try {
     if (!MeshCheckInput(path, MeshFileExtension(path), error)) return false;
+    const MeshDeclaredFaces declared = MeshReadDeclaredFaces(path, MeshFileExtension(path));
     Assimp::Importer importer;
     // The importer owns its file system; the refusals stay readable while it lives.
     MeshConfinedIOSystem* files = new MeshConfinedIOSystem(path);
@@ -110,6 +112,7 @@ bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOpt
     // The importer lets its scene be changed between rounds of steps.
     const aiScene* scene = importer.ReadFile(path, kReadSteps);
     if (scene != nullptr) {
+      if (!MeshPutPlyFaces(*const_cast<aiScene*>(scene), declared.ply, error)) return false;
       if (!RestatePrimitiveTypes(*const_cast<aiScene*>(scene))) {
         error = "the file has a face without any corner";
         return false;
@@ -133,7 +136,10 @@ bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOpt
       error = "the file holds no complete model";
       return false;
     }
-    if (!MeshSceneFromAssimp(*scene, options, out, warnings, error)) return false;
+    if (!MeshSceneFromAssimp(*scene, options, out, warnings, error) ||
+        !MeshCheckArrivedFaces(declared, out, warnings, error)) {
+      return false;
+    }
     if (MeshFileExtension(path) == "obj") {
       // The material check names what the reader looked for and missed.
       const std::vector<std::string> materialWarnings = MeshObjMaterialWarnings(path);
