@@ -2,6 +2,7 @@
 #define ZUNO_3DPDF_READ_UTILS_H
 
 #include "ZUNO3DPDFExport.h"
+#include "ZUNO3DPDFFileLayout.h"
 #include "ZUNOMemoryManager.h"
 #include "ZUNOResult.h"
 
@@ -17,9 +18,9 @@ class ZUNO3DPDF_API ZUNO3DPDFReadUtils {
 
   // The /Length digits of object 1 start at this byte of every written file;
   // the bytes before them are the header and this fixed text.
-  static constexpr unsigned int kLengthOffset = 45;
-  static constexpr const char* kObject1Start = "1 0 obj\r\n<</Type /3D /Length ";
-  static constexpr unsigned int kObject1StartOffset = 16;
+  static constexpr unsigned int kLengthOffset = zuno3dpdf_layout::kSignatureSize;
+  static constexpr const char* kObject1Start = zuno3dpdf_layout::kObject1Start;
+  static constexpr unsigned int kObject1StartOffset = zuno3dpdf_layout::kHeaderSize;
   // "endstream\r\nendobj\r\n" lies between object 1's data and object 2.
   static constexpr unsigned int kStreamCloseLength = 19;
   // No inflated U3D stream may be larger than this (2 GiB).

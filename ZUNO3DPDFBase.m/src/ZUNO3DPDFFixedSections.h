@@ -3,12 +3,16 @@
 
 #include <cstdint>
 
+#include "ZUNO3DPDFFileLayout.h"
+
 // The parts of the written file that never change, byte for byte, and the
 // lengths the cross-reference table is computed from. Readers of stored
 // files rely on every one of these bytes: never edit them.
 namespace zuno3dpdf {
 
-inline constexpr char kHeader[] = "%PDF-1.7\r%\xE2\xE3\xCF\xD3\r\n";
+// The header and the file identifier are what other modules recognise the
+// file by (ZUNO3DPDFFileLayout.h).
+inline constexpr const char (&kHeader)[sizeof(zuno3dpdf_layout::kHeader)] = zuno3dpdf_layout::kHeader;
 
 inline constexpr char kBody1[] =
     "2 0 obj\r<</Type /Catalog /Pages 4 0 R /Outlines 3 0 R >>\rendobj\r"
@@ -63,6 +67,7 @@ inline constexpr uint32_t kTail2Size = sizeof(kTail2) - 1;
 inline constexpr uint32_t kCloseStreamSize = sizeof(kCloseStream) - 1;
 
 static_assert(kHeaderSize == 16, "header section");
+static_assert(kHeaderSize == zuno3dpdf_layout::kHeaderSize, "header section");
 static_assert(kBody1Size == 576, "objects 2 to 8");
 static_assert(kBodySizeMarkupSize == 62, "object 10");
 static_assert(kBody12Size == 925, "objects 12 to 17");
@@ -70,6 +75,21 @@ static_assert(kBody2Size == 275, "objects 20 to 23");
 static_assert(kTail1Size == 119, "trailer and startxref");
 static_assert(kTail2Size == 9, "end of file");
 static_assert(kCloseStreamSize == 19, "end of object 1");
+
+// True when `text` holds `part` (both NUL-terminated): the fixed sections
+// must carry the marks that ZUNO3DPDFFileLayout.h tells other modules.
+constexpr bool Holds(const char* text, const char* part) {
+  for (; *text; ++text) {
+    size_t i = 0;
+    while (part[i] && text[i] == part[i]) ++i;
+    if (!part[i]) return true;
+  }
+  return false;
+}
+static_assert(Holds(kTail1, zuno3dpdf_layout::kFileID), "the trailer carries the file identifier");
+static_assert(Holds(kTail1, "/Size 24/"), "the trailer counts the objects of the layout");
+static_assert(Holds(kTail1, zuno3dpdf_layout::kStartXref), "the trailer ends with startxref");
+static_assert(Holds(kTail2, zuno3dpdf_layout::kFileEnd), "the file ends with the end mark");
 
 // Object 19 is not measured while writing: the table counts on this length.
 inline constexpr uint32_t kDatesObjectSize = 92;

@@ -64,7 +64,8 @@ const char kDatesFormat[] =
     "19 0 obj\r<</CreationDate(D:%d%02d%02d%02d%02d%02d-00'00')/ModDate(D:%d%02d%02d%02d%02d%02d-00'00')>>"
     "\rendobj\r";
 
-const char kXRefHead[] = "xref\r\n0 24\r\n0000000000 65535 f\r\n0000000016 00000 n\r\n";
+constexpr char kXRefHead[] = "xref\r\n0 24\r\n0000000000 65535 f\r\n0000000016 00000 n\r\n";
+static_assert(zuno3dpdf::Holds(kXRefHead, zuno3dpdf_layout::kTableStart), "the table of the layout");
 
 // A zero-filled text block of `size` bytes from the memory manager.
 ZUNOScopedBlock NewText(size_t size) {
@@ -448,8 +449,8 @@ ZUNOResult ZUNO3DPDFWriteUtils::GenerateXRefTable(uint32_t objectTwo, uint32_t l
   for (uint32_t offset : offsets) {
     const int written =
         snprintf(out + used, kXRefTableBuffer - used, "%010u 00000 n\r\n", static_cast<unsigned>(offset));
-    if (written != 20) return ZUNO_FAILURE;
-    used += 20;
+    if (written != static_cast<int>(zuno3dpdf_layout::kTableEntrySize)) return ZUNO_FAILURE;
+    used += zuno3dpdf_layout::kTableEntrySize;
   }
   return HandOut(block, text);
 }

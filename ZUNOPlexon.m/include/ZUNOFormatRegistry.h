@@ -31,14 +31,10 @@ class ZUNOPLEXON_API ZUNOFormatRegistry {
   static std::string PrefixOf(const std::string& library);
 
   // The plug-in library the 3D PDF writer writes, and the scanner for PDFs
-  // that are not laid out the way that writer lays them out.
+  // that are not laid out the way that writer lays them out (which files are
+  // the plug-in's own, its layout header ZUNO3DPDFFileLayout.h tells).
   static constexpr const char* k3DPDFLibrary = "ZUNO3DPDFBase";
   static constexpr const char* kPdfScanLibrary = "ZUNOPdfScanBase";
-  // True when `head` (the first bytes of a file) begins with the header and
-  // the object 1 line that the 3D PDF writer writes.
-  static bool LooksLikeOwn3DPDF(const unsigned char* head, size_t size);
-  // How many leading bytes LooksLikeOwn3DPDF needs to decide.
-  static size_t Own3DPDFSignatureSize();
 };
 
 #endif

@@ -1,13 +1,6 @@
 #include "ZUNOFormatRegistry.h"
 
-#include <cstring>
-
 namespace {
-
-// The header line, the comment line and the start of object 1 exactly as the
-// 3D PDF writer writes them.
-const char kOwn3DPDFSignature[] =
-    "%PDF-1.7\r%\xE2\xE3\xCF\xD3\r\n1 0 obj\r\n<</Type /3D /Length ";
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -67,11 +60,4 @@ std::string ZUNOFormatRegistry::PrefixOf(const std::string& library) {
     return library.substr(0, library.size() - suffixLength);
   }
   return library;
-}
-
-size_t ZUNOFormatRegistry::Own3DPDFSignatureSize() { return sizeof(kOwn3DPDFSignature) - 1; }
-
-bool ZUNOFormatRegistry::LooksLikeOwn3DPDF(const unsigned char* head, size_t size) {
-  const size_t needed = Own3DPDFSignatureSize();
-  return head && size >= needed && std::memcmp(head, kOwn3DPDFSignature, needed) == 0;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ZUNO3DPDFFileLayout.h"
 #include "ZUNOFilePath.h"
 #include "ZUNOFormatRegistry.h"
 #include "ZUNOOutputFile.h"
@@ -23,7 +24,7 @@ ZUNOResult ZUNOTranslator::CheckInput(const std::string& input, std::string& lib
   // Opening a FIFO would wait for a writer forever, and a device never ends.
   if (!path.IsRegularFile()) return Fail(ZUNO_FAILURE, input + ": is not a regular file");
   std::string head;
-  if (!ZUNOReadHead(path, head, ZUNOFormatRegistry::Own3DPDFSignatureSize())) {
+  if (!ZUNOReadHead(path, head, zuno3dpdf_layout::kSignatureSize)) {
     return Fail(ZUNO_FAILURE, input + ": cannot be read (permission denied or not a regular file)");
   }
   const std::string extension = ZUNOFormatRegistry::ExtensionOf(input);
@@ -37,10 +38,10 @@ ZUNOResult ZUNOTranslator::CheckInput(const std::string& input, std::string& lib
   if (library == ZUNOFormatRegistry::k3DPDFLibrary) {
     if (!ZUNOReadingPdfEnabled()) return Fail(ZUNO_NO_DOCUMENT, input + ": " + kReadingDisabled);
     // A PDF that the 3D PDF writer did not lay out goes to the general
-    // scanner when it is installed; the own reader keeps its own files
-    // (and their damage reports).
+    // scanner when it is installed; the own reader keeps its own files,
+    // damaged ones included, so that it reports their damage.
     const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
-    if (!ZUNOFormatRegistry::LooksLikeOwn3DPDF(bytes, head.size())) {
+    if (!zuno3dpdf_layout::IsOwnFile(bytes, head.size())) {
       ZUNOPlexonLibrary scanner(ZUNOString(ZUNOFormatRegistry::kPdfScanLibrary), ZUNOString(), ZUNOString(), true);
       if (scanner.Load().IsSuccess()) library = ZUNOFormatRegistry::kPdfScanLibrary;
     }

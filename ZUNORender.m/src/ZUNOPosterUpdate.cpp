@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ZUNO3DPDFFileLayout.h"
 #include "ZUNOFileIO.h"
 #include "ZUNOFilePath.h"
 #include "ZUNOOutputFile.h"
@@ -13,15 +14,18 @@
 
 namespace {
 
-// The identifier that every file of our writer carries; the update repeats it.
-const char kFileID[] = "<76c9b00317c6627076b845021faa2b5e><76c9b00317c6627076b845021faa2b5e>";
+namespace layout = zuno3dpdf_layout;
 
-// What the update needs from the original file.
+// What the update needs from the original file: its size, where its table
+// starts, and the text of the objects the update reads or replaces.
 struct OwnLayout {
   uint64_t size = 0;
   uint64_t xref = 0;
-  std::string object6, object9, object11, object18;
+  std::string annotation, view, background, projection;
 };
+
+// "N 0 obj" and the CR and "<<" that open each object's dictionary.
+std::string ObjectStart(int object) { return std::to_string(object) + " 0 obj\r<<"; }
 
 bool ReadAt(FILE* stream, uint64_t offset, size_t count, std::string& out) {
   out.assign(count, '\0');
@@ -33,12 +37,12 @@ bool ReadAt(FILE* stream, uint64_t offset, size_t count, std::string& out) {
 
 // An object's text from its first byte up to and including "endobj", read
 // from at most 1024 bytes.
-bool ReadObject(FILE* stream, uint64_t size, uint64_t offset, const char* header, std::string& out) {
+bool ReadObject(FILE* stream, uint64_t size, uint64_t offset, const std::string& header, std::string& out) {
   if (offset >= size) return false;
   const size_t count = static_cast<size_t>(std::min<uint64_t>(1024, size - offset));
   std::string text;
   if (!ReadAt(stream, offset, count, text)) return false;
-  if (text.compare(0, std::strlen(header), header) != 0) return false;
+  if (text.compare(0, header.size(), header) != 0) return false;
   const size_t end = text.find("endobj");
   if (end == std::string::npos) return false;
   out = text.substr(0, end + 6);
@@ -56,44 +60,49 @@ bool ReadLayout(FILE* stream, OwnLayout& layout, std::string& why) {
     why = "cannot be read";
     return false;
   }
-  const size_t mark = tail.rfind("startxref\r\n");
-  if (mark == std::string::npos || tail.size() < 7 || tail.compare(tail.size() - 7, 7, "%%EOF\r\n") != 0) {
+  const size_t endSize = std::strlen(layout::kFileEnd);
+  const size_t mark = tail.rfind(layout::kStartXref);
+  if (mark == std::string::npos || tail.size() < endSize ||
+      tail.compare(tail.size() - endSize, endSize, layout::kFileEnd) != 0) {
     why = "does not end the way our 3D PDF files end";
     return false;
   }
-  const char* digits = tail.data() + mark + 11;
+  const char* digits = tail.data() + mark + std::strlen(layout::kStartXref);
   auto parsed = std::from_chars(digits, tail.data() + tail.size(), layout.xref);
   if (parsed.ec != std::errc() || layout.xref >= layout.size) {
     why = "has an unreadable cross-reference offset";
     return false;
   }
   std::string table;
-  if (!ReadAt(stream, layout.xref, 492, table) || table.compare(0, 12, "xref\r\n0 24\r\n") != 0) {
+  const size_t tableSize = layout::kTableStartSize + layout::kTableEntrySize * layout::kObjectCount;
+  if (!ReadAt(stream, layout.xref, tableSize, table) ||
+      table.compare(0, layout::kTableStartSize, layout::kTableStart) != 0) {
     why = "has no cross-reference table of our layout";
     return false;
   }
   auto entry = [&](int object, uint64_t& offset) {
-    const char* at = table.data() + 12 + 20 * object;
+    const char* at = table.data() + layout::kTableStartSize + layout::kTableEntrySize * object;
     return std::from_chars(at, at + 10, offset).ec == std::errc();
   };
-  uint64_t o6 = 0, o9 = 0, o11 = 0, o18 = 0;
-  if (!entry(6, o6) || !entry(9, o9) || !entry(11, o11) || !entry(18, o18) ||
-      !ReadObject(stream, layout.size, o6, "6 0 obj\r<<", layout.object6) ||
-      !ReadObject(stream, layout.size, o9, "9 0 obj\r<<", layout.object9) ||
-      !ReadObject(stream, layout.size, o11, "11 0 obj\r<<", layout.object11) ||
-      !ReadObject(stream, layout.size, o18, "18 0 obj\r<<", layout.object18)) {
+  uint64_t annotation = 0, view = 0, background = 0, projection = 0;
+  if (!entry(layout::kAnnotationObject, annotation) || !entry(layout::kDefaultViewObject, view) ||
+      !entry(layout::kBackgroundObject, background) || !entry(layout::kProjectionObject, projection) ||
+      !ReadObject(stream, layout.size, annotation, ObjectStart(layout::kAnnotationObject), layout.annotation) ||
+      !ReadObject(stream, layout.size, view, ObjectStart(layout::kDefaultViewObject), layout.view) ||
+      !ReadObject(stream, layout.size, background, ObjectStart(layout::kBackgroundObject), layout.background) ||
+      !ReadObject(stream, layout.size, projection, ObjectStart(layout::kProjectionObject), layout.projection)) {
     why = "does not hold the objects of our 3D PDF layout";
     return false;
   }
   return true;
 }
 
-// The background of the default view, "[r g b]" after /C in object 11.
-void ReadBackground(const std::string& object11, float colour[3]) {
-  const size_t at = object11.find("/C[");
+// The background of the default view, "[r g b]" after /C in its object.
+void ReadBackground(const std::string& object, float colour[3]) {
+  const size_t at = object.find("/C[");
   if (at == std::string::npos) return;
-  const char* p = object11.data() + at + 3;
-  const char* end = object11.data() + object11.size();
+  const char* p = object.data() + at + 3;
+  const char* end = object.data() + object.size();
   float parsed[3];
   for (float& value : parsed) {
     while (p < end && *p == ' ') ++p;
@@ -125,9 +134,9 @@ bool Write(FILE* to, const std::string& text, uint64_t& offset) {
   return true;
 }
 
-std::string Format(const char* format, uint64_t a, uint64_t b = 0, uint64_t c = 0) {
+std::string Format(const char* format, uint64_t a, uint64_t b = 0, uint64_t c = 0, uint64_t d = 0) {
   char buffer[256];
-  const int n = snprintf(buffer, sizeof buffer, format, a, b, c);
+  const int n = snprintf(buffer, sizeof buffer, format, a, b, c, d);
   return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
@@ -148,7 +157,7 @@ bool ZUNOAppendPoster(const std::string& pdfPath, const ZUNOScene& scene, const 
     return false;
   }
   ZUNORenderCamera camera;
-  if (!ZUNORenderCameraFromOwnPDF("\r" + layout.object9 + "\r" + layout.object18, camera)) {
+  if (!ZUNORenderCameraFromOwnPDF("\r" + layout.view + "\r" + layout.projection, camera)) {
     error = pdfPath + ": the file has no view fitted to the model, so no poster is drawn";
     return false;
   }
@@ -157,7 +166,7 @@ bool ZUNOAppendPoster(const std::string& pdfPath, const ZUNOScene& scene, const 
   render.height = options.height;
   render.supersample = options.supersample;
   render.background[0] = render.background[1] = render.background[2] = 0.0f;
-  ReadBackground(layout.object11, render.background);
+  ReadBackground(layout.background, render.background);
   ZUNOImage image;
   std::vector<uint8_t> jpeg;
   if (!ZUNORenderScene(scene, camera, render, image, why) ||
@@ -168,14 +177,17 @@ bool ZUNOAppendPoster(const std::string& pdfPath, const ZUNOScene& scene, const 
   if (options.posterBytes) *options.posterBytes = jpeg.size();
 
   // The annotation again, the same entries plus the appearance.
-  const size_t close = layout.object6.rfind(">>");
+  const size_t close = layout.annotation.rfind(">>");
   if (close == std::string::npos) {
     error = pdfPath + ": the 3D annotation has an unexpected form";
     return false;
   }
-  const size_t dictStart = layout.object6.find("<<");
-  const std::string annotation = "6 0 obj\n" + layout.object6.substr(dictStart, close - dictStart) +
-                                 "/AP <</N 25 0 R>> >>\nendobj\n";
+  // The update's own objects: the picture, and the form that draws it.
+  const uint64_t imageObject = layout::kObjectCount, formObject = layout::kObjectCount + 1;
+  const size_t dictStart = layout.annotation.find("<<");
+  const std::string annotation = std::to_string(layout::kAnnotationObject) + " 0 obj\n" +
+                                 layout.annotation.substr(dictStart, close - dictStart) +
+                                 Format("/AP <</N %" PRIu64 " 0 R>> >>\nendobj\n", formObject);
 
   ZUNOOutputFile output;
   if (output.Open(path).IsFailure()) {
@@ -188,31 +200,35 @@ bool ZUNOAppendPoster(const std::string& pdfPath, const ZUNOScene& scene, const 
   bool ok = CopyPrefix(original.Get(), out, layout.size);
   const uint64_t imageAt = offset;
   ok = ok && Write(out,
-                   Format("24 0 obj\n<</Type /XObject /Subtype /Image /Width %" PRIu64 " /Height %" PRIu64
+                   Format("%" PRIu64 " 0 obj\n<</Type /XObject /Subtype /Image /Width %" PRIu64 " /Height %" PRIu64
                           " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length %" PRIu64
                           ">>\nstream\n",
-                          static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height), jpeg.size()),
+                          imageObject, static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height),
+                          jpeg.size()),
                    offset);
   ok = ok && fwrite(jpeg.data(), 1, jpeg.size(), out) == jpeg.size();
   offset += jpeg.size();
   ok = ok && Write(out, "\nendstream\nendobj\n", offset);
   const uint64_t formAt = offset;
   ok = ok && Write(out,
-                   Format("25 0 obj\n<</Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 792 612] "
-                          "/Matrix [1 0 0 1 0 0] /Resources <</XObject <</Im0 24 0 R>> >> /Length %" PRIu64
+                   Format("%" PRIu64 " 0 obj\n<</Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 792 612] "
+                          "/Matrix [1 0 0 1 0 0] /Resources <</XObject <</Im0 %" PRIu64 " 0 R>> >> /Length %" PRIu64
                           ">>\nstream\n",
-                          drawing.size()) +
+                          formObject, imageObject, drawing.size()) +
                        drawing + "endstream\nendobj\n",
                    offset);
   const uint64_t annotationAt = offset;
   ok = ok && Write(out, annotation, offset);
   const uint64_t xrefAt = offset;
   ok = ok && Write(out,
-                   "xref\n0 1\n0000000000 65535 f\r\n6 1\n" + Format("%010" PRIu64 " 00000 n\r\n", annotationAt) +
-                       "24 2\n" + Format("%010" PRIu64 " 00000 n\r\n%010" PRIu64 " 00000 n\r\n", imageAt, formAt),
+                   "xref\n0 1\n0000000000 65535 f\r\n" +
+                       Format("%" PRIu64 " 1\n%010" PRIu64 " 00000 n\r\n", layout::kAnnotationObject, annotationAt) +
+                       Format("%" PRIu64 " 2\n", imageObject) +
+                       Format("%010" PRIu64 " 00000 n\r\n%010" PRIu64 " 00000 n\r\n", imageAt, formAt),
                    offset);
   ok = ok && Write(out,
-                   Format("trailer\n<</Size 26 /Root 2 0 R /Prev %" PRIu64 " /ID[", layout.xref) + kFileID +
+                   Format("trailer\n<</Size %" PRIu64 " /Root 2 0 R /Prev %" PRIu64 " /ID[", formObject + 1, layout.xref) +
+                       layout::kFileID +
                        "]>>\nstartxref\n" + Format("%" PRIu64 "\n%%%%EOF\n", xrefAt),
                    offset);
   if (!ok) {

@@ -42,16 +42,3 @@ TEST(ZUNOFormatRegistry, PrefixDropsTheTrailingBase) {
   EXPECT_EQ(ZUNOFormatRegistry::PrefixOf("Base"), "Base");
   EXPECT_EQ(ZUNOFormatRegistry::PrefixOf("ZUNOThing"), "ZUNOThing");
 }
-
-TEST(ZUNOFormatRegistry, RecognisesTheWritersOwnFilesOnly) {
-  const std::string own = std::string("%PDF-1.7\r%\xE2\xE3\xCF\xD3\r\n1 0 obj\r\n<</Type /3D /Length 1234 /AN");
-  auto bytes = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
-  EXPECT_TRUE(ZUNOFormatRegistry::LooksLikeOwn3DPDF(bytes(own), own.size()));
-  EXPECT_FALSE(ZUNOFormatRegistry::LooksLikeOwn3DPDF(bytes(own), ZUNOFormatRegistry::Own3DPDFSignatureSize() - 1));
-  const std::string other = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<</Type /Catalog>>";
-  EXPECT_FALSE(ZUNOFormatRegistry::LooksLikeOwn3DPDF(bytes(other), other.size()));
-  std::string flipped = own;
-  flipped[20] = '2';
-  EXPECT_FALSE(ZUNOFormatRegistry::LooksLikeOwn3DPDF(bytes(flipped), flipped.size()));
-  EXPECT_FALSE(ZUNOFormatRegistry::LooksLikeOwn3DPDF(nullptr, 100));
-}
