@@ -126,51 +126,34 @@ ZUNOResult ZUNOU3DDocument::Import(ZUNODocument* source, ZUNORepTypes* /*types*/
   }
 }
 
-bool ZUNOU3DDocument::PositionBits(uint32_t& bits, std::string& error) const {
-  bits = 0;
+bool ZUNOU3DDocument::PositionBitsText(std::string& text) const {
   const ZUNOString name(kU3DPositionBitsOption);
-  ZUNOString text;
+  ZUNOString value;
   ZUNOOption* option = nullptr;
-  bool given = false;
   if (GetUserOption(name, option).IsSuccess() && option != nullptr) {
-    option->GetValue(text);
-    given = true;
-  } else if (GetTranslationContext() != nullptr && GetTranslationContext()->GetOption(name, text).IsSuccess()) {
-    given = true;
+    option->GetValue(value);
+  } else if (GetTranslationContext() == nullptr || !GetTranslationContext()->GetOption(name, value).IsSuccess()) {
+    return false;
   }
-  if (!given || U3DParsePositionBits(text.ToUTF8(), bits)) return true;
-  error = std::string(kU3DPositionBitsOption) + " must be 0 (exact) or a number of bits from 8 to 24, not \"" +
-          text.ToUTF8() + "\"";
-  return false;
+  text = value.ToUTF8();
+  return true;
 }
 
 ZUNOResult ZUNOU3DDocument::DoSave() {
   if (m_fileHandle.IsNull()) return Fail("no U3D file was given to write", ZUNO_NULL_ARGUMENT);
   if (!scene_) return Fail("nothing was imported to write to " + FileName());
   try {
-    U3DEncodeOptions options;
-    options.modelName = m_fileHandle->GetPath().GetNameWithoutExtension().ToUTF8();
-    std::string error;
-    if (!PositionBits(options.progressivePositionBits, error)) return Fail("cannot write " + FileName() + ": " + error);
-    // Carried bytes are copied unless a compact encoding was asked for and
-    // the geometry can be read.
-    const bool reencode = options.progressivePositionBits != 0 && scene_->HasGeometry();
+    std::string bitsText;
+    const bool bitsGiven = PositionBitsText(bitsText);
     std::vector<uint8_t> encoded;
-    const std::vector<uint8_t>* bytes = &scene_->originalU3D;
-    if (!bytes->empty() && !reencode && options.progressivePositionBits != 0) {
-      ZUNOWarningEvent::Fire("%s: the U3D geometry cannot be read, so it is copied as it is, not re-encoded",
-                             FileName().c_str());
-    }
-    if (bytes->empty() || reencode) {
-      if (!scene_->geometryError.empty()) return Fail("cannot write " + FileName() + ": " + scene_->geometryError);
-      std::vector<std::string> warnings;
-      const bool ok = U3DEncodeScene(*scene_, options, encoded, warnings, error);
-      for (const std::string& warning : warnings) {
-        ZUNOWarningEvent::Fire("%s: %s", FileName().c_str(), warning.c_str());
-      }
-      if (!ok) return Fail("cannot write " + FileName() + ": " + error);
-      bytes = &encoded;
-    }
+    const std::vector<uint8_t>* bytes = nullptr;
+    std::vector<std::string> warnings;
+    std::string error;
+    const bool ready = U3DBytesToWrite(*scene_, bitsGiven ? &bitsText : nullptr,
+                                       m_fileHandle->GetPath().GetNameWithoutExtension().ToUTF8(), encoded, bytes,
+                                       warnings, error);
+    for (const std::string& warning : warnings) ZUNOWarningEvent::Fire("%s: %s", FileName().c_str(), warning.c_str());
+    if (!ready) return Fail("cannot write " + FileName() + ": " + error);
     ZUNOOutputFile output;
     ZUNOResult result = output.Open(m_fileHandle->GetPath());
     if (!result.IsSuccess()) {

@@ -48,9 +48,9 @@ class ZUNOU3DDocument : public ZUNODocument {
   // Records `message` (prefixed with the file's name) for the host.
   ZUNOResult Fail(const std::string& message, ZUNOResult result = ZUNO_FAILURE);
   std::string FileName() const;
-  // "*.Writer.U3DPositionBits" from the document's own options or the
-  // translation context; 0 when neither has it.
-  bool PositionBits(uint32_t& bits, std::string& error) const;
+  // The text of "*.Writer.U3DPositionBits" from the document's own options
+  // or the translation context; false when neither has it.
+  bool PositionBitsText(std::string& text) const;
 
   bool forReading_;
   bool loaded_ = false;

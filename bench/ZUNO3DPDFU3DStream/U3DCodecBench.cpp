@@ -1,8 +1,11 @@
 // Encode and decode throughput of the U3D codec on grids of 10 thousand, 100
 // thousand and 1 million triangles: triangles per second each way and U3D
-// bytes per triangle. A plain program printing its figures.
+// bytes per triangle, and a digest of the encoded bytes (exact and compact at
+// 12 bits) so that changes to the encoder can be shown to leave them as they
+// were. A plain program printing its figures.
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,6 +41,13 @@ ZUNOScene Grid(size_t triangles) {
   return scene;
 }
 
+// FNV-1a, 64 bits.
+uint64_t Digest(const std::vector<uint8_t>& data) {
+  uint64_t hash = 1469598103934665603ull;
+  for (uint8_t byte : data) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -45,7 +55,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 int main() {
-  std::printf("%12s %16s %16s %14s\n", "triangles", "encode tri/s", "decode tri/s", "bytes/tri");
+  std::printf("%12s %16s %16s %14s %18s %18s\n", "triangles", "encode tri/s", "decode tri/s", "bytes/tri",
+              "digest", "digest 12 bits");
   for (size_t wanted : {size_t(10000), size_t(100000), size_t(1000000)}) {
     const ZUNOScene scene = Grid(wanted);
     const double triangles = double(scene.meshes[0].TriangleCount());
@@ -70,8 +81,16 @@ int main() {
       }
     }
     const double decodeSeconds = Seconds(start) / rounds;
-    std::printf("%12.0f %16.0f %16.0f %14.2f\n", triangles, triangles / encodeSeconds, triangles / decodeSeconds,
-                double(bytes.size()) / triangles);
+    U3DEncodeOptions compact;
+    compact.progressivePositionBits = 12;
+    std::vector<uint8_t> compactBytes;
+    if (!U3DEncodeScene(scene, compact, compactBytes, error)) {
+      std::fprintf(stderr, "compact encoding failed: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("%12.0f %16.0f %16.0f %14.2f   %016llx   %016llx\n", triangles, triangles / encodeSeconds,
+                triangles / decodeSeconds, double(bytes.size()) / triangles,
+                static_cast<unsigned long long>(Digest(bytes)), static_cast<unsigned long long>(Digest(compactBytes)));
   }
   return 0;
 }

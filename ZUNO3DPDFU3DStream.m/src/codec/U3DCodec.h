@@ -43,13 +43,22 @@ struct U3DEncodeOptions {
 // Whether `bits` is a valid progressivePositionBits value.
 inline bool U3DValidPositionBits(uint32_t bits) { return bits == 0 || (bits >= 8 && bits <= 24); }
 
-// The option text "*.Writer.U3DPositionBits" as a progressivePositionBits
-// value: a decimal number, blanks around it allowed. False for anything else
-// and for numbers outside 0 or 8 to 24.
-bool U3DParsePositionBits(const std::string& text, uint32_t& bits);
-
 // The name of that option.
 constexpr const char* kU3DPositionBitsOption = "*.Writer.U3DPositionBits";
+
+// What a writer of U3D (the U3D plug-in, the 3D PDF's model stream) puts out
+// for `scene`: the U3D bytes the scene carries, unchanged, or the scene
+// encoded. `positionBitsText` is the text of kU3DPositionBitsOption, null
+// when the option is not set. Carried bytes go out as they are unless a
+// compact encoding is asked for and the geometry can be read; a scene
+// without bytes is encoded (named `modelName`). On success `bytes` points at
+// the scene's own bytes or at `encoded`. False with a one-line `error` for an
+// option text that is not valid, geometry that cannot be read, or a scene
+// the encoder refuses. What the writer should tell its user goes in
+// `warnings`.
+bool U3DBytesToWrite(const ZUNOScene& scene, const std::string* positionBitsText, const std::string& modelName,
+                     std::vector<uint8_t>& encoded, const std::vector<uint8_t>*& bytes,
+                     std::vector<std::string>& warnings, std::string& error);
 
 // Encodes every mesh of `scene` under its nodes as one U3D file into `out`
 // (replaced). Meshes shown by several nodes are written once and shared.

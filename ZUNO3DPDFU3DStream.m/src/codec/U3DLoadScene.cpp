@@ -43,17 +43,3 @@ void U3DLoadScene(std::vector<uint8_t> bytes, ZUNOScene& scene, std::vector<std:
   }
   scene.originalU3D = std::move(bytes);
 }
-
-bool U3DParsePositionBits(const std::string& text, uint32_t& bits) {
-  size_t begin = text.find_first_not_of(" \t");
-  const size_t end = text.find_last_not_of(" \t");
-  if (begin == std::string::npos) return false;
-  uint32_t value = 0;
-  for (size_t i = begin; i <= end; ++i) {
-    if (text[i] < '0' || text[i] > '9' || value > 1000) return false;
-    value = value * 10 + uint32_t(text[i] - '0');
-  }
-  if (!U3DValidPositionBits(value)) return false;
-  bits = value;
-  return true;
-}

@@ -118,16 +118,6 @@ ZUNOResult ZUNO3DPDFU3DStreamHandler::WriteBytes(const std::vector<uint8_t>& byt
   return result;
 }
 
-bool ZUNO3DPDFU3DStreamHandler::PositionBits(uint32_t& bits) const {
-  bits = 0;
-  ZUNOString text;
-  if (context_ == nullptr || !context_->GetOption(ZUNOString(kU3DPositionBitsOption), text).IsSuccess()) return true;
-  if (U3DParsePositionBits(text.ToUTF8(), bits)) return true;
-  Warn(std::string(kU3DPositionBitsOption) + " must be 0 (exact) or a number of bits from 8 to 24, not \"" +
-       text.ToUTF8() + "\"");
-  return false;
-}
-
 ZUNOResult ZUNO3DPDFU3DStreamHandler::WriteStreamFile() {
   return Guarded([&]() -> ZUNOResult {
     if (m_streamFile == nullptr || !m_streamFile->HasFile()) {
@@ -138,32 +128,23 @@ ZUNOResult ZUNO3DPDFU3DStreamHandler::WriteStreamFile() {
       Warn("no model was imported");
       return ZUNO_FAILURE;
     }
-    U3DEncodeOptions options;
-    options.modelName = partName_.ToUTF8();
-    if (!PositionBits(options.progressivePositionBits)) return ZUNO_FAILURE;
-    // Carried bytes go in unchanged, unless a compact encoding was asked for
-    // and the geometry can be read.
-    const bool reencode = options.progressivePositionBits != 0 && scene_->HasGeometry();
-    if (!scene_->originalU3D.empty() && !reencode) {
-      if (options.progressivePositionBits != 0) {
-        Warn("the U3D geometry cannot be read, so it is embedded as it is, not re-encoded");
-      }
-      return WriteBytes(scene_->originalU3D);
-    }
-    if (!scene_->geometryError.empty()) {
-      Warn(scene_->geometryError);
-      return ZUNO_FAILURE;
-    }
-    std::vector<uint8_t> bytes;
+    std::string bitsText;
+    ZUNOString text;
+    const bool bitsGiven =
+        context_ != nullptr && context_->GetOption(ZUNOString(kU3DPositionBitsOption), text).IsSuccess();
+    if (bitsGiven) bitsText = text.ToUTF8();
+    std::vector<uint8_t> encoded;
+    const std::vector<uint8_t>* bytes = nullptr;
     std::vector<std::string> warnings;
     std::string error;
-    const bool encoded = U3DEncodeScene(*scene_, options, bytes, warnings, error);
+    const bool ready = U3DBytesToWrite(*scene_, bitsGiven ? &bitsText : nullptr, partName_.ToUTF8(), encoded, bytes,
+                                       warnings, error);
     for (const std::string& warning : warnings) Warn(warning);
-    if (!encoded) {
+    if (!ready) {
       Warn(error);
       return ZUNO_FAILURE;
     }
-    return WriteBytes(bytes);
+    return WriteBytes(*bytes);
   });
 }
 

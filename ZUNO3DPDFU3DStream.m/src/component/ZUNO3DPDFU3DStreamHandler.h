@@ -58,9 +58,6 @@ class ZUNO3DPDFU3DStreamHandler : public ZUNO3DPDFStreamHandler {
 
  private:
   ZUNOResult WriteBytes(const std::vector<uint8_t>& bytes);
-  // The compact encoding asked for through the translation context (0 when
-  // none); false, with a warning, for an option text that is not valid.
-  bool PositionBits(uint32_t& bits) const;
   // Makes `scene` (not null) the handler's scene, behind both representations.
   ZUNOResult Adopt(std::shared_ptr<ZUNOScene> scene);
   // A warning for the host, naming what the handler works on.
