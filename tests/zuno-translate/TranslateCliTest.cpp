@@ -139,6 +139,19 @@ TEST_F(TranslateCli, UsageErrorsExitWithTwoAndWriteNothing) {
       {"in.u3d", "-o", "."},
       {"in.u3d", "-o", ".", "--to", "docx"},
       {"in.u3d", "-o", ".", "--to", "pdf", "--jobs", "0"},
+      {"in.u3d", "out.docx"},
+      {"in.u3d", "out"},
+      {"in.u3d", "out.pdf", "--manifest", "m.txt"},
+      {"in.u3d", "out.pdf", "--skip-existing"},
+      {"in.u3d", "out.pdf", "--report", "r.jsonl"},
+      {"in.u3d", "out.pdf", "--shard", "1/2"},
+      {"--manifest", "m.txt"},
+      {"--manifest", "m.txt", "--to", "pdf"},
+      {"--manifest", "", "-o", ".", "--to", "pdf"},
+      {"in.u3d", "-o", ".", "--to", "pdf", "--shard", "0/3"},
+      {"in.u3d", "-o", ".", "--to", "pdf", "--shard", "3/2"},
+      {"in.u3d", "-o", ".", "--to", "pdf", "--shard", "a/b"},
+      {"in.u3d", "-o", ".", "--to", "pdf", "--shard"},
   };
   for (const auto& arguments : cases) {
     std::string shown;
@@ -162,7 +175,6 @@ TEST_F(TranslateCli, EveryFailureNamesTheFileInOneLine) {
   const Case cases[] = {
       {{"missing.u3d", "out.pdf"}, "out.pdf", "missing.u3d: no such file"},
       {{"notes.txt", "out.pdf"}, "out.pdf", "notes.txt: unsupported input format"},
-      {{"model.u3d", "out.docx"}, "out.docx", "out.docx: unsupported output format"},
       {{"model.u3d", "nowhere/out.pdf"}, "nowhere/out.pdf", "does not exist"},
       {{"received.pdf", "out.u3d"}, "out.u3d",
        "received.pdf: reading 3D PDF is disabled; set ZUNO_READ_3DPDF=1 to enable it"},

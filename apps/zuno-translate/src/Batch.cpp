@@ -1,98 +1,292 @@
 #include "Batch.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
 #include <map>
+#include <memory>
+#include <sstream>
 
+#include "Manifest.h"
 #include "Pictures.h"
 #include "Platform.h"
-#include "ZUNOScene.h"
+#include "Report.h"
 #include "ZUNOFilePath.h"
 #include "ZUNOFormatRegistry.h"
+#include "ZUNOScene.h"
+#include "ZUNOTemporaryFile.h"
 #include "ZUNOTranslator.h"
 
 namespace {
 
 struct Job {
-  std::string input;
+  BatchInput input;
   std::string output;
+  std::string refusal;  // set when the job may not run (its output is taken)
 };
 
-// FOLDER/NAME.EXT for every input; two inputs that would write the same
-// output are a failure of the later one, reported before anything runs.
-std::vector<Job> PlanJobs(const Settings& settings, Console& console, size_t& refused) {
+// Reads the whole file (or standard input for "-").
+bool ReadManifest(const std::string& path, std::vector<BatchInput>& inputs, std::string& error) {
+  std::string text;
+  if (path == "-") {
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    text = all.str();
+  } else {
+    FILE* file = ZUNOFilePath(path.c_str()).OpenFile("rb");
+    if (!file) {
+      error = path + ": the manifest cannot be read";
+      return false;
+    }
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+      error = path + ": the manifest cannot be read";
+      return false;
+    }
+  }
+  std::istringstream lines(text);
+  const std::string folder = path == "-" ? std::string() : ZUNOFilePath(path.c_str()).GetParent().ToUTF8();
+  for (BatchInput& input : ReadManifestLines(lines, folder)) inputs.push_back(std::move(input));
+  return true;
+}
+
+// Every input's output: FOLDER/NAME.EXT, or with a manifest FOLDER/PATH.EXT.
+// Two inputs that would write the same output make the later one a failure;
+// the whole list is planned before the shard is chosen, so every shard
+// refuses the same inputs.
+std::vector<Job> PlanJobs(const Settings& settings, const std::vector<BatchInput>& inputs) {
   std::vector<Job> jobs;
   std::map<std::string, std::string> claimed;
   const ZUNOFilePath folder(settings.outputFolder.c_str());
-  for (const std::string& input : settings.inputs) {
-    const ZUNOString name = ZUNOFilePath(input.c_str()).GetNameWithoutExtension();
-    const std::string output =
-        folder.Join(ZUNOString((name.ToUTF8() + "." + settings.outputExtension).c_str())).ToUTF8();
+  const bool mirror = !settings.manifest.empty();
+  for (const BatchInput& input : inputs) {
+    std::string output;
+    if (mirror) {
+      output = settings.outputFolder + "/" + MirroredName(input.key, settings.outputExtension);
+    } else {
+      const ZUNOString name = ZUNOFilePath(input.path.c_str()).GetNameWithoutExtension();
+      output = folder.Join(ZUNOString((name.ToUTF8() + "." + settings.outputExtension).c_str())).ToUTF8();
+    }
+    Job job{input, output, std::string()};
     auto earlier = claimed.find(output);
     if (earlier != claimed.end()) {
-      console.Error(input + ": would write " + output + ", which " + earlier->second + " writes already");
-      ++refused;
-      continue;
+      job.refusal = input.path + ": would write " + output + ", which " + earlier->second + " writes already";
+    } else {
+      claimed.emplace(output, input.path);
     }
-    claimed.emplace(output, input);
-    jobs.push_back({input, output});
+    jobs.push_back(std::move(job));
   }
   return jobs;
 }
 
-// The worker's command line: the options as given, then INPUT OUTPUT.
-std::vector<std::string> WorkerArguments(const Settings& settings, const Job& job) {
+std::vector<Job> ThisShard(const Settings& settings, std::vector<Job> jobs) {
+  if (settings.shardCount == 1) return jobs;
+  jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
+                            [&](const Job& job) {
+                              return ShardOf(job.input.key, settings.shardCount) != settings.shardIndex;
+                            }),
+             jobs.end());
+  return jobs;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Counts what became of each input, prints its error and writes its report
+// line.
+class Tally {
+ public:
+  Tally(const Settings& settings, Console& console, ReportFile& report, size_t total)
+      : settings_(settings), console_(console), report_(report), total_(total) {}
+
+  void Add(const Job& job, InputOutcome outcome) {
+    outcome.bytesIn = FileSizeOf(job.input.path);
+    if (outcome.status == InputOutcome::Status::Failed) {
+      ++failed_;
+      if (outcome.error.empty()) outcome.error = job.input.path + ": the conversion failed";
+    } else {
+      outcome.bytesOut = FileSizeOf(job.output);
+      ++(outcome.status == InputOutcome::Status::Ok ? converted_ : skipped_);
+    }
+    ++done_;
+    std::string error;
+    if (report_.IsOpen() && !report_.Write(ReportLine(job.input.path, job.output, outcome), error) &&
+        !reportFailed_) {
+      reportFailed_ = true;
+      console_.Error(error);
+    }
+    console_.Progress(done_, total_, job.input.path);
+  }
+
+  int Finish() {
+    std::string error;
+    if (!report_.Close(error) && !reportFailed_) {
+      reportFailed_ = true;
+      console_.Error(error);
+    }
+    console_.EndProgress();
+    std::string line = "converted " + std::to_string(converted_) + " of " + std::to_string(total_) + " files";
+    if (skipped_) line += ", " + std::to_string(skipped_) + " skipped (up to date)";
+    if (failed_) line += ", " + std::to_string(failed_) + " failed";
+    if (settings_.shardCount > 1) {
+      line += " (shard " + std::to_string(settings_.shardIndex) + "/" + std::to_string(settings_.shardCount) + ")";
+    }
+    const bool bad = failed_ != 0 || reportFailed_;
+    console_.Summary(line, bad);
+    return bad ? 1 : 0;
+  }
+
+ private:
+  const Settings& settings_;
+  Console& console_;
+  ReportFile& report_;
+  size_t total_;
+  size_t done_ = 0, converted_ = 0, skipped_ = 0, failed_ = 0;
+  bool reportFailed_ = false;
+};
+
+// The folder an output goes into: made when a mirrored path needs it.
+bool PrepareOutputFolder(const Job& job, std::string& error) {
+  const std::string parent = ZUNOFilePath(job.output.c_str()).GetParent().ToUTF8();
+  return parent.empty() || CreateFolders(parent, error);
+}
+
+// Jobs that end before any conversion: refused, up to date, or no folder.
+bool SettledBeforehand(const Settings& settings, const Job& job, InputOutcome& outcome) {
+  if (!job.refusal.empty()) {
+    outcome.status = InputOutcome::Status::Failed;
+    outcome.error = job.refusal;
+    return true;
+  }
+  if (settings.skipExisting && IsNewerThan(job.output, job.input.path)) {
+    outcome.status = InputOutcome::Status::Skipped;
+    return true;
+  }
+  if (!PrepareOutputFolder(job, outcome.error)) {
+    outcome.status = InputOutcome::Status::Failed;
+    return true;
+  }
+  return false;
+}
+
+void RunInProcess(const Settings& settings, const std::vector<Job>& jobs, Console& console, Tally& tally) {
+  for (const Job& job : jobs) {
+    InputOutcome outcome;
+    if (SettledBeforehand(settings, job, outcome)) {
+      if (!outcome.error.empty()) console.Error(outcome.error);
+      tally.Add(job, outcome);
+      continue;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    Console::Record record;
+    console.SetRecord(&record);
+    const int code = RunOne(settings, job.input.path, job.output, console, &outcome.triangles);
+    console.SetRecord(nullptr);
+    outcome.seconds = SecondsSince(start);
+    outcome.status = code == 0 ? InputOutcome::Status::Ok : InputOutcome::Status::Failed;
+    outcome.error = code == 0 ? std::string() : record.error;
+    outcome.warnings = record.warnings;
+    tally.Add(job, outcome);
+  }
+}
+
+// The worker's command line: the options as given, where to write what
+// became of its input, then INPUT OUTPUT.
+std::vector<std::string> WorkerArguments(const Settings& settings, const Job& job, const std::string& outcomeFile) {
   std::vector<std::string> arguments = settings.forwardedArguments;
+  arguments.push_back("--worker-outcome");
+  arguments.push_back(outcomeFile);
   arguments.push_back("--");
-  arguments.push_back(job.input);
+  arguments.push_back(job.input.path);
   arguments.push_back(job.output);
   return arguments;
 }
 
-size_t RunInProcess(const Settings& settings, const std::vector<Job>& jobs, Console& console) {
-  size_t failed = 0;
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    console.Progress(i, jobs.size(), jobs[i].input);
-    if (RunOne(settings, jobs[i].input, jobs[i].output, console) != 0) ++failed;
-  }
-  return failed;
+std::string ReadSmallFile(const ZUNOFilePath& path) {
+  std::string text;
+  FILE* file = path.OpenFile("rb");
+  if (!file) return text;
+  char buffer[65536];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0 && text.size() < (64u << 20)) text.append(buffer, got);
+  std::fclose(file);
+  return text;
 }
 
-size_t RunInWorkers(const Settings& settings, const std::vector<Job>& jobs, Console& console) {
+// A job handed to a worker process: the file it reports into, and when it started.
+struct RunningJob {
+  ZUNOTemporaryFile outcomeFile;
+  std::chrono::steady_clock::time_point start;
+};
+
+void RunInWorkers(const Settings& settings, const std::vector<Job>& jobs, Console& console, Tally& tally) {
   const std::string self = ExecutablePath();
   if (self.empty()) {
     console.Error("cannot find this program's own file to start workers; run with --jobs 1");
-    return jobs.size();
+    for (const Job& job : jobs) tally.Add(job, InputOutcome());
+    return;
   }
   ProcessPool pool;
   const size_t workers = std::min(static_cast<size_t>(settings.jobs), kMaxWorkers);
-  size_t next = 0, done = 0, failed = 0;
-  while (done < jobs.size()) {
+  std::vector<std::unique_ptr<RunningJob>> running(jobs.size());
+  size_t next = 0;
+  while (next < jobs.size() || pool.Running() > 0) {
     while (next < jobs.size() && pool.Running() < workers) {
+      const Job& job = jobs[next];
+      InputOutcome outcome;
+      if (SettledBeforehand(settings, job, outcome)) {
+        if (!outcome.error.empty()) console.Error(outcome.error);
+        tally.Add(job, outcome);
+        ++next;
+        continue;
+      }
+      auto started = std::make_unique<RunningJob>();
+      started->outcomeFile = ZUNOTemporaryFile(ZUNOFilePath("zuno-worker.json"), __FILE__, __LINE__);
+      started->start = std::chrono::steady_clock::now();
       std::string error;
-      if (!pool.Start(self, WorkerArguments(settings, jobs[next]), next, error)) {
-        console.Error(jobs[next].input + ": " + error);
-        ++failed;
-        ++done;
+      if (!started->outcomeFile.HasFile()) {
+        error = started->outcomeFile.GetCreationError();
+      } else if (pool.Start(self, WorkerArguments(settings, job, started->outcomeFile.GetPath().ToUTF8()), next,
+                            error)) {
+        running[next] = std::move(started);
+      }
+      if (!error.empty()) {
+        outcome.status = InputOutcome::Status::Failed;
+        outcome.error = job.input.path + ": " + error;
+        console.Error(outcome.error);
+        tally.Add(job, outcome);
       }
       ++next;
     }
     size_t tag = 0;
     int code = 0;
-    if (!pool.WaitAny(tag, code)) break;
-    ++done;
+    if (!pool.WaitAny(tag, code)) continue;
+    const Job& job = jobs[tag];
+    std::unique_ptr<RunningJob> finished = std::move(running[tag]);
+    InputOutcome outcome;
+    outcome.seconds = SecondsSince(finished->start);
+    outcome.status = code == 0 ? InputOutcome::Status::Ok : InputOutcome::Status::Failed;
+    const bool told = ReadWorkerOutcome(ReadSmallFile(finished->outcomeFile.GetPath()), outcome);
+    if (code == 0) outcome.error.clear();
     // A worker prints its own error; one that died without a word is named here.
-    if (code != 0) {
-      ++failed;
-      if (code > 2) console.Error(jobs[tag].input + ": the worker process failed (status " + std::to_string(code) + ")");
+    if (code != 0 && (!told || outcome.error.empty())) {
+      outcome.error = job.input.path + ": the worker process failed (status " + std::to_string(code) + ")";
+      if (code > 2) console.Error(outcome.error);
     }
-    console.Progress(done, jobs.size(), jobs[tag].input);
+    tally.Add(job, outcome);
   }
-  return failed + (jobs.size() - done);
 }
 
 }  // namespace
 
-int RunOne(const Settings& settings, const std::string& input, const std::string& output, Console& console) {
+int RunOne(const Settings& settings, const std::string& input, const std::string& output, Console& console,
+           uint64_t* triangles) {
   const std::string extension = ZUNOFormatRegistry::ExtensionOf(output);
   if (extension == "png") return MakePreview(settings, input, output, console);
   ZUNOTranslator translator;
@@ -103,9 +297,12 @@ int RunOne(const Settings& settings, const std::string& input, const std::string
     console.Error(translator.GetError());
     return 1;
   }
+  const std::shared_ptr<ZUNOScene>& scene = translator.GetSourceScene();
+  if (triangles && scene) {
+    for (const ZUNOSceneMesh& mesh : scene->meshes) *triangles += mesh.TriangleCount();
+  }
   // A still picture for viewers without 3D; the plain 3D PDF stays when it
   // cannot be added. Without geometry the file has the fixed view anyway.
-  const std::shared_ptr<ZUNOScene>& scene = translator.GetSourceScene();
   if (extension == "pdf" && settings.poster && CanDrawPictures() && scene && scene->HasGeometry()) {
     std::string error;
     if (!AddPoster(output, *scene, error)) console.Warning(output + ": poster not added: " + error);
@@ -113,19 +310,52 @@ int RunOne(const Settings& settings, const std::string& input, const std::string
   return 0;
 }
 
+int RunWorker(const Settings& settings, Console& console) {
+  EndWithParent();
+  Console::Record record;
+  console.SetRecord(&record);
+  InputOutcome outcome;
+  const int code = RunOne(settings, settings.inputs[0], settings.output, console, &outcome.triangles);
+  console.SetRecord(nullptr);
+  outcome.error = record.error;
+  outcome.warnings = record.warnings;
+  const std::string text = WorkerOutcomeText(outcome);
+  FILE* file = ZUNOFilePath(settings.workerOutcome.c_str()).OpenFile("wb");
+  if (file) {
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  return code;
+}
+
 int RunBatch(const Settings& settings, Console& console) {
-  const ZUNOFilePath folder(settings.outputFolder.c_str());
-  if (!folder.IsDirectory()) {
-    console.Error(settings.outputFolder + ": the output folder does not exist");
+  std::string error;
+  if (!CreateFolders(settings.outputFolder, error)) {
+    console.Error(error);
     return 1;
   }
-  size_t failed = 0;
-  const std::vector<Job> jobs = PlanJobs(settings, console, failed);
-  failed += settings.jobs > 1 ? RunInWorkers(settings, jobs, console) : RunInProcess(settings, jobs, console);
-  console.EndProgress();
-  const size_t total = settings.inputs.size();
-  const std::string line = "converted " + std::to_string(total - failed) + " of " + std::to_string(total) +
-                           " files" + (failed ? ", " + std::to_string(failed) + " failed" : std::string());
-  console.Summary(line, failed != 0);
-  return failed == 0 ? 0 : 1;
+  std::vector<BatchInput> inputs;
+  for (const std::string& input : settings.inputs) inputs.push_back(CommandLineInput(input));
+  if (!settings.manifest.empty() && !ReadManifest(settings.manifest, inputs, error)) {
+    console.Error(error);
+    return 1;
+  }
+  // A report that cannot be written stops the batch before any conversion.
+  ReportFile report;
+  if (!settings.reportPath.empty() && !report.Open(settings.reportPath, error)) {
+    console.Error(error);
+    return 1;
+  }
+  const std::vector<Job> jobs = ThisShard(settings, PlanJobs(settings, inputs));
+  if (settings.shardCount > 1) {
+    console.SetProgressLabel("shard " + std::to_string(settings.shardIndex) + "/" +
+                             std::to_string(settings.shardCount) + ":");
+  }
+  Tally tally(settings, console, report, jobs.size());
+  if (settings.jobs > 1) {
+    RunInWorkers(settings, jobs, console, tally);
+  } else {
+    RunInProcess(settings, jobs, console, tally);
+  }
+  return tally.Finish();
 }

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "Manifest.h"
 #include "OptionText.h"
 #include "ZUNOFormatRegistry.h"
 #include "ZUNOTranslator.h"
@@ -98,6 +99,12 @@ bool IsValueOption(const std::string& option) {
 
 bool CheckShape(Settings& settings, std::vector<std::string>& positional, bool list, std::string& error) {
   const bool batch = !settings.outputFolder.empty() || !settings.outputExtension.empty();
+  const bool batchOnly = !settings.manifest.empty() || settings.shardCount != 1 || settings.skipExisting ||
+                         !settings.reportPath.empty();
+  if (batchOnly && !batch) {
+    error = "--manifest, --shard, --skip-existing and --report apply to batches (-o FOLDER --to EXT)";
+    return false;
+  }
   if (list) {
     if (batch || positional.size() != 1) {
       error = "--list takes exactly one input file";
@@ -112,7 +119,7 @@ bool CheckShape(Settings& settings, std::vector<std::string>& positional, bool l
       error = "-o FOLDER and --to EXT go together";
       return false;
     }
-    if (positional.empty()) {
+    if (positional.empty() && settings.manifest.empty()) {
       error = "no input files given";
       return false;
     }
@@ -135,6 +142,11 @@ bool CheckShape(Settings& settings, std::vector<std::string>& positional, bool l
   if (positional.size() != 2) {
     error = positional.size() < 2 ? "expected INPUT OUTPUT (or several inputs with -o FOLDER --to EXT)"
                                   : "too many files; convert several with -o FOLDER --to EXT";
+    return false;
+  }
+  const ZUNOFormatEntry* entry = ZUNOFormatRegistry::Find(ZUNOFormatRegistry::ExtensionOf(positional[1]));
+  if (!entry || !entry->canWrite) {
+    error = positional[1] + ": unsupported output format (see --help for the formats written)";
     return false;
   }
   settings.action = Settings::Action::Translate;
@@ -185,6 +197,23 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Settings& setti
       }
     } else if (argument == "--to") {
       if (!cursor.Value(argument, settings.outputExtension, error)) return false;
+    } else if (argument == "--manifest" || argument == "--report" || argument == "--worker-outcome") {
+      if (!cursor.Value(argument, value, error)) return false;
+      if (value.empty()) {
+        error = argument + " needs a file";
+        return false;
+      }
+      (argument == "--manifest" ? settings.manifest
+                                : argument == "--report" ? settings.reportPath : settings.workerOutcome) = value;
+    } else if (argument == "--shard") {
+      std::string why;
+      if (!cursor.Value(argument, value, error)) return false;
+      if (!ParseShard(value, settings.shardIndex, settings.shardCount, why)) {
+        error = "--shard " + value + ": " + why;
+        return false;
+      }
+    } else if (argument == "--skip-existing") {
+      settings.skipExisting = true;
     } else if (argument == "--jobs" || argument == "-j") {
       std::string why;
       if (!cursor.Value(argument, value, error)) return false;
@@ -209,6 +238,7 @@ std::string HelpText() {
   std::ostringstream text;
   text << "Usage: zuno-translate INPUT OUTPUT [options]\n"
           "       zuno-translate INPUT... -o FOLDER --to EXT [--jobs N] [options]\n"
+          "       zuno-translate --manifest LIST -o FOLDER --to EXT [--shard K/N] [options]\n"
           "       zuno-translate INPUT.pdf --list\n"
           "\n"
           "Converts a model between formats, chosen by the files' extensions; most often\n"
@@ -239,13 +269,19 @@ std::string HelpText() {
           "  --list              list the models a PDF holds\n"
           "  -o FOLDER --to EXT  convert every INPUT to FOLDER/NAME.EXT\n"
           "  --jobs N            convert a batch in N processes at once\n"
+          "  --manifest LIST     batch inputs, one path a line (- for standard input),\n"
+          "                      relative to LIST's folder; outputs mirror those paths\n"
+          "  --shard K/N         convert only the inputs of part K of N (1 <= K <= N):\n"
+          "                      N runs, anywhere, cover every input once\n"
+          "  --skip-existing     skip an input whose output is newer than it\n"
+          "  --report FILE       one JSON line per input (status, error, warnings, ...)\n"
           "  --quiet             print errors only\n"
           "  --version, --help\n"
           "\n"
           "Reading 3D PDF files needs the environment variable ZUNO_READ_3DPDF=1.\n"
           "Plug-ins are found in the folders of ZUNO_PLUGIN_PATH, then beside the\n"
           "framework library.\n"
-          "Exit status: 0 when every file was converted, 1 when one failed, 2 for a\n"
-          "usage error.\n";
+          "Exit status: 0 when every file was converted (or skipped), 1 when one failed,\n"
+          "2 for a usage error.\n";
   return text.str();
 }

@@ -1,6 +1,7 @@
 #ifndef ZUNO_TRANSLATE_COMMAND_LINE_H
 #define ZUNO_TRANSLATE_COMMAND_LINE_H
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,14 @@ struct Settings {
   std::string outputFolder;          // Batch: -o FOLDER
   std::string outputExtension;       // Batch: --to EXT (without the dot)
   long jobs = 1;
+  std::string manifest;              // Batch: --manifest FILE ("-" for standard input)
+  uint64_t shardIndex = 1;           // Batch: --shard K/N
+  uint64_t shardCount = 1;
+  bool skipExisting = false;         // Batch: --skip-existing
+  std::string reportPath;            // Batch: --report FILE.jsonl
+  // A worker of a batch (--worker-outcome FILE, not for users): where it
+  // writes what became of its input.
+  std::string workerOutcome;
   bool quiet = false;
   bool poster = true;   // --no-poster clears it
 

@@ -22,12 +22,14 @@ std::string OneLine(const std::string& message) {
 Console::Console(bool quiet) : quiet_(quiet), terminal_(StandardErrorIsTerminal()) {}
 
 void Console::Error(const std::string& message) {
+  if (record_) record_->error = record_->error.empty() ? OneLine(message) : record_->error + "; " + OneLine(message);
   EndProgress();
   std::fprintf(stderr, "zuno-translate: error: %s\n", OneLine(message).c_str());
   std::fflush(stderr);
 }
 
 void Console::Warning(const std::string& message) {
+  if (record_) record_->warnings.push_back(OneLine(message));
   if (quiet_) return;
   EndProgress();
   std::fprintf(stderr, "zuno-translate: warning: %s\n", OneLine(message).c_str());
@@ -51,7 +53,8 @@ void Console::Progress(size_t done, size_t total, const std::string& name) {
   if (quiet_ || !terminal_) return;
   std::string shown = name;
   if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);
-  std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done, total, shown.c_str());
+  const std::string label = progressLabel_.empty() ? std::string() : progressLabel_ + " ";
+  std::fprintf(stderr, "\r\033[K[%s%zu/%zu] %s", label.c_str(), done, total, shown.c_str());
   std::fflush(stderr);
   progressShown_ = true;
 }

@@ -2,6 +2,7 @@
 #define ZUNO_TRANSLATE_CONSOLE_H
 
 #include <string>
+#include <vector>
 
 // What the translator prints. Errors and warnings go to stderr, one line
 // each, prefixed with the program's name; --quiet keeps errors only. A
@@ -19,6 +20,17 @@ class Console {
   void Progress(size_t done, size_t total, const std::string& name);
   void EndProgress();
 
+  // Shown before the counts of every progress line ("shard 2/4").
+  void SetProgressLabel(const std::string& label) { progressLabel_ = label; }
+
+  // While a record is set, every warning and error is also kept in it
+  // (warnings even under --quiet), for a batch's report.
+  struct Record {
+    std::vector<std::string> warnings;
+    std::string error;
+  };
+  void SetRecord(Record* record) { record_ = record; }
+
   // For ZUNOTranslator::SetWarningSink: `self` is the Console.
   static void WarningSink(const char* message, void* self);
 
@@ -26,6 +38,8 @@ class Console {
   bool quiet_;
   bool terminal_;
   bool progressShown_ = false;
+  std::string progressLabel_;
+  Record* record_ = nullptr;
 };
 
 #endif

@@ -1,19 +1,65 @@
 #include "Platform.h"
 
+#include <atomic>
+#include <filesystem>
+
 #include "ZUNOString.h"
 
 #if defined(_WIN32)
 #  include <io.h>
 #  include <windows.h>
 #else
+#  include <signal.h>
 #  include <spawn.h>
 #  include <sys/wait.h>
+#  include <time.h>
 #  include <unistd.h>
 #  include <cerrno>
 #  include <climits>
 #  include <cstring>
+#  if defined(__linux__)
+#    include <sys/prctl.h>
+#  endif
 extern char** environ;
 #endif
+
+namespace {
+
+std::filesystem::path NativePath(const std::string& utf8) {
+#if defined(_WIN32)
+  return std::filesystem::path(ZUNOString(utf8.c_str()).str());
+#else
+  return std::filesystem::path(utf8);
+#endif
+}
+
+}  // namespace
+
+bool CreateFolders(const std::string& folder, std::string& error) {
+  std::error_code failure;
+  const std::filesystem::path path = NativePath(folder);
+  if (std::filesystem::is_directory(path, failure)) return true;
+  std::filesystem::create_directories(path, failure);
+  if (failure || !std::filesystem::is_directory(path, failure)) {
+    error = folder + ": the output folder cannot be created";
+    return false;
+  }
+  return true;
+}
+
+bool IsNewerThan(const std::string& output, const std::string& input) {
+  std::error_code failure;
+  const auto outputTime = std::filesystem::last_write_time(NativePath(output), failure);
+  if (failure || !std::filesystem::is_regular_file(NativePath(output), failure)) return false;
+  const auto inputTime = std::filesystem::last_write_time(NativePath(input), failure);
+  return !failure && outputTime > inputTime;
+}
+
+unsigned long long FileSizeOf(const std::string& path) {
+  std::error_code failure;
+  const auto size = std::filesystem::file_size(NativePath(path), failure);
+  return failure ? 0 : static_cast<unsigned long long>(size);
+}
 
 #if defined(_WIN32)
 
@@ -54,6 +100,8 @@ std::string ExecutablePath() {
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+void EndWithParent() {}  // the batch's job object ends its workers
+
 bool ProcessPool::Start(const std::string& program, const std::vector<std::string>& arguments, size_t tag,
                         std::string& error) {
   std::wstring commandLine = QuoteArgument(ZUNOString(program.c_str()).str());
@@ -64,10 +112,32 @@ bool ProcessPool::Start(const std::string& program, const std::vector<std::strin
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info = {};
   std::wstring path = ZUNOString(program.c_str()).str();
-  if (!CreateProcessW(path.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+  if (!job_) {
+    // Closing the last handle of the job (this process ending, however it
+    // ends) ends every worker in it.
+    job_ = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job_ && !SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+      CloseHandle(job_);
+      job_ = nullptr;
+    }
+  }
+  // Started suspended, so the worker is in the job before it runs.
+  if (!CreateProcessW(path.c_str(), writable.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                      &startup, &info)) {
     error = "cannot start " + program + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
+  if (job_ && !AssignProcessToJobObject(job_, info.hProcess)) {
+    TerminateProcess(info.hProcess, 1);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    error = "cannot start " + program + " in the batch's job (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   children_.push_back({tag, info.hProcess});
   return true;
@@ -91,6 +161,115 @@ bool ProcessPool::WaitAny(size_t& tag, int& exitCode) {
 
 #else
 
+namespace {
+
+// The running workers of this process, for the signal handler below (which
+// may use nothing but these atomics and async-signal-safe calls).
+std::atomic<pid_t>* WorkerSlots() {
+  static std::atomic<pid_t> slots[kMaxWorkers];
+  return slots;
+}
+
+const int kForwardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The handlers that were in place before the first worker started (the
+// program's cleanup of its temporary files), run after the workers ended.
+struct sigaction* PreviousHandlers() {
+  static struct sigaction previous[3];
+  return previous;
+}
+
+void SleepMilliseconds(long milliseconds) {
+  struct timespec pause = {0, milliseconds * 1000000L};
+  nanosleep(&pause, nullptr);
+}
+
+// Ends the workers: SIGTERM (they remove their own unfinished files), up to
+// five seconds for them to go, then SIGKILL for any still running.
+void StopWorkers() {
+  std::atomic<pid_t>* slots = WorkerSlots();
+  for (size_t i = 0; i < kMaxWorkers; ++i) {
+    const pid_t pid = slots[i].load();
+    if (pid > 0) kill(pid, SIGTERM);
+  }
+  for (int round = 0; round <= 500; ++round) {
+    bool running = false;
+    for (size_t i = 0; i < kMaxWorkers; ++i) {
+      const pid_t pid = slots[i].load();
+      if (pid <= 0) continue;
+      if (round == 500) kill(pid, SIGKILL);
+      const pid_t ended = waitpid(pid, nullptr, round == 500 ? 0 : WNOHANG);
+      if (ended == pid || (ended < 0 && errno == ECHILD)) {
+        slots[i].store(0);
+      } else {
+        running = true;
+      }
+    }
+    if (!running) return;
+    SleepMilliseconds(10);
+  }
+}
+
+void OnBatchSignal(int signal) {
+  StopWorkers();
+  for (size_t i = 0; i < sizeof(kForwardedSignals) / sizeof(kForwardedSignals[0]); ++i) {
+    if (kForwardedSignals[i] != signal) continue;
+    struct sigaction& previous = PreviousHandlers()[i];
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+      previous.sa_handler(signal);  // the cleanup handler ends the process itself
+    }
+  }
+  struct sigaction plain;
+  sigemptyset(&plain.sa_mask);
+  plain.sa_flags = 0;
+  plain.sa_handler = SIG_DFL;
+  sigaction(signal, &plain, nullptr);
+  raise(signal);
+}
+
+// Puts OnBatchSignal in place once, in front of the handlers already set.
+void ForwardSignalsToWorkers() {
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
+  for (size_t i = 0; i < sizeof(kForwardedSignals) / sizeof(kForwardedSignals[0]); ++i) {
+    struct sigaction& previous = PreviousHandlers()[i];
+    if (sigaction(kForwardedSignals[i], nullptr, &previous) != 0) continue;
+    if (previous.sa_handler == SIG_IGN) continue;  // nohup: stays ignored
+    struct sigaction handler;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = 0;
+    handler.sa_handler = &OnBatchSignal;
+    sigaction(kForwardedSignals[i], &handler, nullptr);
+  }
+}
+
+void RememberWorker(pid_t pid) {
+  std::atomic<pid_t>* slots = WorkerSlots();
+  for (size_t i = 0; i < kMaxWorkers; ++i) {
+    pid_t empty = 0;
+    if (slots[i].compare_exchange_strong(empty, pid)) return;
+  }
+}
+
+void ForgetWorker(pid_t pid) {
+  std::atomic<pid_t>* slots = WorkerSlots();
+  for (size_t i = 0; i < kMaxWorkers; ++i) {
+    pid_t expected = pid;
+    if (slots[i].compare_exchange_strong(expected, 0)) return;
+  }
+}
+
+}  // namespace
+
+void EndWithParent() {
+#if defined(__linux__)
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // The batch may have gone before the call above: then this worker now
+  // belongs to init (or a subreaper) and ends at once.
+  if (getppid() == 1) raise(SIGTERM);
+#endif
+}
+
 std::string ExecutablePath() {
   std::vector<char> buffer(PATH_MAX + 1);
   ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -108,12 +287,14 @@ bool ProcessPool::Start(const std::string& program, const std::vector<std::strin
   std::vector<char*> argv;
   for (std::string& argument : storage) argv.push_back(&argument[0]);
   argv.push_back(nullptr);
+  ForwardSignalsToWorkers();
   pid_t pid = 0;
   int failed = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (failed != 0) {
     error = "cannot start " + program + ": " + std::strerror(failed);
     return false;
   }
+  RememberWorker(pid);
   children_.push_back({tag, static_cast<int>(pid)});
   return true;
 }
@@ -125,6 +306,7 @@ bool ProcessPool::WaitAny(size_t& tag, int& exitCode) {
     if (pid < 0) {
       if (errno == EINTR) continue;
       // Nothing left to wait for: count the remaining children as failed.
+      ForgetWorker(static_cast<pid_t>(children_.back().pid));
       tag = children_.back().tag;
       children_.pop_back();
       exitCode = 1;
@@ -132,6 +314,7 @@ bool ProcessPool::WaitAny(size_t& tag, int& exitCode) {
     }
     for (size_t i = 0; i < children_.size(); ++i) {
       if (children_[i].pid != pid) continue;
+      ForgetWorker(pid);
       tag = children_[i].tag;
       exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
       children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -148,4 +331,7 @@ ProcessPool::~ProcessPool() {
   int code = 0;
   while (WaitAny(tag, code)) {
   }
+#if defined(_WIN32)
+  if (job_) CloseHandle(job_);
+#endif
 }

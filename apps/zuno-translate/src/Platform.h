@@ -13,6 +13,17 @@ std::string ExecutablePath();
 // True when standard error goes to a terminal (progress lines go there).
 bool StandardErrorIsTerminal();
 
+// Creates `folder` and its missing parents; false with `error` naming it.
+bool CreateFolders(const std::string& folder, std::string& error);
+// True when `output` exists and was modified after `input` (which exists).
+bool IsNewerThan(const std::string& output, const std::string& input);
+// The size of a file in bytes, 0 when it cannot be read.
+unsigned long long FileSizeOf(const std::string& path);
+
+// A worker of a batch ends when the batch does, however the batch ended
+// (on Linux: a signal from the kernel when the parent goes).
+void EndWithParent();
+
 // The most worker processes a pool runs at once (Windows waits on at most
 // 64 handles in one call).
 #if defined(_WIN32)
@@ -22,7 +33,11 @@ constexpr size_t kMaxWorkers = 256;
 #endif
 
 // Runs worker processes, several at a time. Each child inherits stdout and
-// stderr. Unfinished children are waited for when the pool goes.
+// stderr. Unfinished children are waited for when the pool goes. The
+// children stop with the pool's process: on Windows they belong to a job
+// object that ends them when this process ends; on POSIX systems a signal
+// that ends this process (SIGINT, SIGTERM, SIGHUP) is passed on to them,
+// and this process waits for them before it goes.
 class ProcessPool {
  public:
   ProcessPool() = default;
@@ -51,6 +66,9 @@ class ProcessPool {
 #endif
   };
   std::vector<Child> children_;
+#if defined(_WIN32)
+  void* job_ = nullptr;
+#endif
 };
 
 #endif

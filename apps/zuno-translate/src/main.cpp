@@ -57,6 +57,7 @@ int Run(const std::vector<std::string>& arguments) {
     case Settings::Action::Translate:
       break;
   }
+  if (!settings.workerOutcome.empty()) return RunWorker(settings, console);
   return RunOne(settings, settings.inputs[0], settings.output, console);
 }
 
