@@ -45,7 +45,8 @@ class ZUNOPLEXON_API ZUNOSceneDocument : public ZUNODocument {
   // The world box of the scene; ZUNO_FAILURE without triangles.
   ZUNOResult DoGetBoundingBox(double box[6]) override;
 
-  // Makes `scene` the document's model, replacing an earlier one. Null, or
+  // Makes `scene` the document's model, replacing an earlier one, with its
+  // meshes welded (ZUNOSceneWeld). Null, or
   // running out of memory, gives ZUNO_FAILURE and keeps what was there.
   ZUNOResult SetScene(std::shared_ptr<ZUNOScene> scene);
 

@@ -3,6 +3,7 @@
 #include "ZUNOFilePath.h"
 #include "ZUNOOption.h"
 #include "ZUNORepType.h"
+#include "ZUNOSceneWeld.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ ZUNOResult ZUNOSceneDocument::DoGetBoundingBox(double box[6]) {
 
 ZUNOResult ZUNOSceneDocument::SetScene(std::shared_ptr<ZUNOScene> scene) {
   if (!scene) return ZUNO_FAILURE;
+  // Readers hand over corners as their formats list them; shared positions
+  // keep the model small whatever the format.
+  ZUNOSceneWeld(*scene);
   // Memory-managed: a failed allocation yields null.
   std::unique_ptr<ZUNOVisualizationRepresentation> representation(new ZUNOVisualizationRepresentation(scene));
   if (!representation) return Fail("out of memory");

@@ -39,7 +39,8 @@ Sphere MakeSphere(int rings, float radius, float centreX) {
   return s;
 }
 
-void WriteBinaryStl(const std::string& path, const Sphere& s) {
+// With `facetNormals` each facet carries its unit normal, else zeros.
+void WriteBinaryStl(const std::string& path, const Sphere& s, bool facetNormals = false) {
   std::ofstream out(path, std::ios::binary);
   const std::string header(80, ' ');
   out.write(header.data(), 80);
@@ -48,6 +49,13 @@ void WriteBinaryStl(const std::string& path, const Sphere& s) {
   for (size_t t = 0; t < s.triangles.size(); t += 3) {
     float facet[12] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) std::memcpy(&facet[3 + 3 * k], &s.positions[s.triangles[t + k] * 3], 12);
+    if (facetNormals) {
+      const float u[3] = {facet[6] - facet[3], facet[7] - facet[4], facet[8] - facet[5]};
+      const float v[3] = {facet[9] - facet[3], facet[10] - facet[4], facet[11] - facet[5]};
+      float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      for (int k = 0; k < 3 && length > 0; ++k) facet[k] = n[k] / length;
+    }
     out.write(reinterpret_cast<const char*>(facet), sizeof(facet));
     const uint16_t attributes = 0;
     out.write(reinterpret_cast<const char*>(&attributes), 2);
@@ -138,4 +146,10 @@ std::vector<std::string> WriteBatchModels(const std::string& folder, int count, 
     paths.push_back(path);
   }
   return paths;
+}
+
+size_t WriteSphereStlWithNormals(const std::string& path, int rings) {
+  const Sphere sphere = MakeSphere(rings, 10.0f, 0.0f);
+  WriteBinaryStl(path, sphere, true);
+  return sphere.triangles.size() / 3;
 }

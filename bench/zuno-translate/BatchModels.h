@@ -11,4 +11,8 @@
 std::vector<std::string> WriteBatchModels(const std::string& folder, int count, int damaged,
                                           std::vector<std::string>& damagedPaths);
 
+// Writes a binary STL of a UV sphere with `rings` bands (4 * rings * (rings - 1)
+// triangles), each facet with its unit normal. Returns the triangle count.
+size_t WriteSphereStlWithNormals(const std::string& path, int rings);
+
 #endif
