@@ -15,5 +15,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/wine)
 # The runtime DLLs of the compiler are linked in, so the outputs run without them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
+# The plug-ins over libraries that Debian ships only for Linux are left out.
+foreach(zuno_linux_only ZUNO_BUILD_MESH ZUNO_BUILD_CAD ZUNO_BUILD_PDFSCAN ZUNO_BUILD_RENDER)
+  set(${zuno_linux_only} OFF CACHE BOOL "Not available in the Windows cross build")
+endforeach()
 # zlib goes into each DLL: no zlib1.dll to ship, and no other copy answers for it.
 set(ZLIB_USE_STATIC_LIBS ON)
