@@ -5,7 +5,7 @@
 
 namespace {
 
-const char kMagic[] = "ZUNOMeshRead1";
+const char kMagic[] = "ZUNOMeshRead2";
 
 class Writer {
  public:
@@ -70,6 +70,14 @@ class Reader {
   size_t left_;
 };
 
+bool GetTexture(Reader& r, ZUNOSceneTexture& t) {
+  uint32_t wrapU = 0, wrapV = 0;
+  if (!(r.I32(t.image) && r.U32(t.texCoordSet) && r.U32(wrapU) && r.U32(wrapV)) || wrapU > 1 || wrapV > 1) return false;
+  t.wrapU = ZUNOTextureWrap(wrapU);
+  t.wrapV = ZUNOTextureWrap(wrapV);
+  return true;
+}
+
 void PutMaterial(Writer& w, const ZUNOSceneMaterial& m) {
   w.Text(m.name);
   w.Raw(m.diffuse, sizeof(m.diffuse));
@@ -78,12 +86,38 @@ void PutMaterial(Writer& w, const ZUNOSceneMaterial& m) {
   w.Raw(m.emissive, sizeof(m.emissive));
   w.Raw(&m.opacity, sizeof(m.opacity));
   w.Raw(&m.shininess, sizeof(m.shininess));
+  const ZUNOSceneTexture& t = m.baseColorTexture;
+  w.I32(t.image);
+  w.U32(t.texCoordSet);
+  w.U32(uint32_t(t.wrapU));
+  w.U32(uint32_t(t.wrapV));
 }
 
 bool GetMaterial(Reader& r, ZUNOSceneMaterial& m) {
   return r.Text(m.name) && r.Raw(m.diffuse, sizeof(m.diffuse)) && r.Raw(m.ambient, sizeof(m.ambient)) &&
          r.Raw(m.specular, sizeof(m.specular)) && r.Raw(m.emissive, sizeof(m.emissive)) &&
-         r.Raw(&m.opacity, sizeof(m.opacity)) && r.Raw(&m.shininess, sizeof(m.shininess));
+         r.Raw(&m.opacity, sizeof(m.opacity)) && r.Raw(&m.shininess, sizeof(m.shininess)) && GetTexture(r, m.baseColorTexture);
+}
+
+void PutImage(Writer& w, const ZUNOSceneImage& image) {
+  w.Text(image.name);
+  w.U32(image.width);
+  w.U32(image.height);
+  w.U32(image.channels);
+  w.Array(image.pixels);
+  w.U32(uint32_t(image.format));
+  w.Array(image.encoded);
+}
+
+bool GetImage(Reader& r, ZUNOSceneImage& image) {
+  uint32_t format = 0;
+  if (!(r.Text(image.name) && r.U32(image.width) && r.U32(image.height) && r.U32(image.channels) &&
+        r.Array(image.pixels) && r.U32(format) && r.Array(image.encoded))) {
+    return false;
+  }
+  if (format > uint32_t(ZUNOImageFormat::JPEG)) return false;
+  image.format = ZUNOImageFormat(format);
+  return true;
 }
 
 void PutMesh(Writer& w, const ZUNOSceneMesh& m) {
@@ -143,6 +177,8 @@ std::string MeshEncodeReadResult(const MeshReadResult& result) {
   for (const ZUNOSceneMesh& m : scene.meshes) PutMesh(w, m);
   w.U64(scene.nodes.size());
   for (const ZUNOSceneNode& n : scene.nodes) PutNode(w, n);
+  w.U64(scene.images.size());
+  for (const ZUNOSceneImage& image : scene.images) PutImage(w, image);
   return std::move(w.Bytes());
 }
 
@@ -156,8 +192,9 @@ bool MeshDecodeReadResult(const std::string& bytes, MeshReadResult& out) {
   out.ok = ok == 1;
   // The smallest encoding of each item bounds how many the bytes can hold.
   if (!GetList(r, out.warnings, 8, [](Reader& rr, std::string& s) { return rr.Text(s); })) return false;
-  if (!GetList(r, out.scene.materials, 8 + 14 * 4, GetMaterial)) return false;
+  if (!GetList(r, out.scene.materials, 8 + 14 * 4 + 16, GetMaterial)) return false;
   if (!GetList(r, out.scene.meshes, 9 * 8 + 4, GetMesh)) return false;
   if (!GetList(r, out.scene.nodes, 8 + 4 + 16 * 8 + 8, GetNode)) return false;
+  if (!GetList(r, out.scene.images, 8 + 3 * 4 + 8 + 4 + 8, GetImage)) return false;
   return r.AtEnd();
 }

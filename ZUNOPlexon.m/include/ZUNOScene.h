@@ -10,6 +10,40 @@
 // The model that documents exchange: a tree of nodes showing shared triangle
 // meshes with materials. Plain data; every array is owned by the scene.
 
+// How an image file's bytes are compressed.
+enum class ZUNOImageFormat : uint32_t { None = 0, PNG = 1, JPEG = 2 };
+
+// A texture picture. `encoded` holds the PNG or JPEG file it came from, byte
+// for byte, so writers carry it without compressing it again (and modules
+// without an image decoder can still pass it on). `pixels` holds the decoded
+// picture where a reader decoded it: rows from the top, `channels` bytes per
+// pixel (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA); it may be empty when
+// `encoded` is set, and consumers that need pixels then decode `encoded`.
+struct ZUNOSceneImage {
+  std::string name;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t channels = 0;
+  std::vector<uint8_t> pixels;
+  ZUNOImageFormat format = ZUNOImageFormat::None;  // of `encoded`
+  std::vector<uint8_t> encoded;
+};
+
+// What texture coordinates outside 0..1 do along one axis.
+enum class ZUNOTextureWrap : uint32_t { Repeat = 0, Clamp = 1 };
+
+// A material's base-colour texture: the image multiplies the diffuse colour.
+// Texture coordinates follow U3D's convention: u = 0 is the image's left
+// column, v = 0 its bottom row (the last row of `pixels`), v = 1 its top.
+struct ZUNOSceneTexture {
+  int32_t image = -1;         // index into ZUNOScene::images, -1 none
+  uint32_t texCoordSet = 0;   // which coordinate set of the mesh; meshes hold set 0
+  ZUNOTextureWrap wrapU = ZUNOTextureWrap::Repeat;
+  ZUNOTextureWrap wrapV = ZUNOTextureWrap::Repeat;
+
+  bool Present() const { return image >= 0; }
+};
+
 struct ZUNOSceneMaterial {
   std::string name;
   float diffuse[3] = {0.8f, 0.8f, 0.8f};
@@ -18,6 +52,7 @@ struct ZUNOSceneMaterial {
   float emissive[3] = {0.0f, 0.0f, 0.0f};
   float opacity = 1.0f;     // 1 is opaque
   float shininess = 0.0f;   // 0 to 1
+  ZUNOSceneTexture baseColorTexture;
 };
 
 // A triangle mesh. Positions are indexed by `indices` (three per triangle).
@@ -32,7 +67,7 @@ struct ZUNOSceneMesh {
   std::vector<uint32_t> normalIndices;   // per corner; empty: use indices
   std::vector<float> colors;             // r g b a each, 0 to 1; may be empty
   std::vector<uint32_t> colorIndices;    // per corner; empty: use indices
-  std::vector<float> texCoords;          // u v each; may be empty
+  std::vector<float> texCoords;          // u v each (set 0, v = 0 at the image's bottom); may be empty
   std::vector<uint32_t> texCoordIndices; // per corner; empty: use indices
   int32_t material = -1;                 // index into ZUNOScene::materials, -1 none
 
@@ -53,6 +88,7 @@ struct ZUNOScene {
   std::vector<ZUNOSceneNode> nodes;   // a parent always comes before its children
   std::vector<ZUNOSceneMesh> meshes;
   std::vector<ZUNOSceneMaterial> materials;
+  std::vector<ZUNOSceneImage> images;   // shared by the materials' textures
 
   // The default view read back from a 3D PDF: what the camera looks at and
   // the radius of the sphere it frames.
@@ -92,5 +128,34 @@ ZUNOPLEXON_API void ZUNOSceneAddTopNodeForFreeParts(ZUNOScene& scene, const std:
 // that differ in any attribute become separate positions). Handy for
 // writers of formats with one index per vertex.
 ZUNOPLEXON_API ZUNOSceneMesh ZUNOSceneUnifyVertices(const ZUNOSceneMesh& mesh);
+
+// The image that material `material` of `scene` draws as its base colour, or
+// null when it has none (or its index points nowhere).
+ZUNOPLEXON_API const ZUNOSceneImage* ZUNOSceneBaseColorImage(const ZUNOScene& scene, int32_t material);
+
+// Largest texture accepted: each side, and the decoded size in bytes.
+constexpr uint32_t kZUNOMaxTextureSide = 8192;
+constexpr uint64_t kZUNOMaxTextureBytes = uint64_t(256) << 20;
+
+// Whether a picture of this size is within those limits; false with the
+// reason in `why` (without the image's name). Inline: the U3D codec uses it
+// without linking the framework.
+inline bool ZUNOTextureSizeAllowed(uint64_t width, uint64_t height, uint64_t channels, std::string& why) {
+  if (width == 0 || height == 0 || channels == 0 || channels > 4) {
+    why = "it has no pixels";
+    return false;
+  }
+  if (width > kZUNOMaxTextureSide || height > kZUNOMaxTextureSide) {
+    why = std::to_string(width) + " x " + std::to_string(height) + " pixels is more than " +
+          std::to_string(kZUNOMaxTextureSide) + " x " + std::to_string(kZUNOMaxTextureSide);
+    return false;
+  }
+  if (width * height * channels > kZUNOMaxTextureBytes) {
+    why = std::to_string(width) + " x " + std::to_string(height) + " pixels would take more than " +
+          std::to_string(kZUNOMaxTextureBytes >> 20) + " MiB decoded";
+    return false;
+  }
+  return true;
+}
 
 #endif

@@ -186,3 +186,10 @@ ZUNOSceneMesh ZUNOSceneUnifyVertices(const ZUNOSceneMesh& mesh) {
   }
   return out;
 }
+
+const ZUNOSceneImage* ZUNOSceneBaseColorImage(const ZUNOScene& scene, int32_t material) {
+  if (material < 0 || size_t(material) >= scene.materials.size()) return nullptr;
+  const int32_t image = scene.materials[size_t(material)].baseColorTexture.image;
+  if (image < 0 || size_t(image) >= scene.images.size()) return nullptr;
+  return &scene.images[size_t(image)];
+}

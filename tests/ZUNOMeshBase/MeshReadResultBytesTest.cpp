@@ -11,6 +11,18 @@ TEST(MeshReadResultBytes, CarriesTheSceneAndRefusesCutBytes) {
   result.ok = true;
   result.scene = MeshTwoPartScene();
   result.scene.meshes[0].colors = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
+  result.scene.meshes[0].texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+  ZUNOSceneImage image;
+  image.name = "Checker";
+  image.width = 2;
+  image.height = 1;
+  image.channels = 3;
+  image.pixels = {255, 0, 0, 0, 255, 0};
+  image.format = ZUNOImageFormat::PNG;
+  image.encoded = {0x89, 'P', 'N', 'G'};
+  result.scene.images = {image};
+  result.scene.materials[1].baseColorTexture.image = 0;
+  result.scene.materials[1].baseColorTexture.wrapV = ZUNOTextureWrap::Clamp;
   result.warnings = {"2 point or line primitives were left out"};
   const std::string bytes = MeshEncodeReadResult(result);
 
@@ -25,6 +37,17 @@ TEST(MeshReadResultBytes, CarriesTheSceneAndRefusesCutBytes) {
   EXPECT_EQ(back.scene.meshes[0].colors, result.scene.meshes[0].colors);
   EXPECT_EQ(back.scene.meshes[1].indices, result.scene.meshes[1].indices);
   EXPECT_FLOAT_EQ(back.scene.materials[1].opacity, 0.5f);
+  EXPECT_EQ(back.scene.meshes[0].texCoords, result.scene.meshes[0].texCoords);
+  ASSERT_EQ(back.scene.images.size(), 1u);
+  EXPECT_EQ(back.scene.images[0].name, "Checker");
+  EXPECT_EQ(back.scene.images[0].width, 2u);
+  EXPECT_EQ(back.scene.images[0].pixels, image.pixels);
+  EXPECT_EQ(back.scene.images[0].format, ZUNOImageFormat::PNG);
+  EXPECT_EQ(back.scene.images[0].encoded, image.encoded);
+  EXPECT_EQ(back.scene.materials[1].baseColorTexture.image, 0);
+  EXPECT_EQ(back.scene.materials[1].baseColorTexture.wrapU, ZUNOTextureWrap::Repeat);
+  EXPECT_EQ(back.scene.materials[1].baseColorTexture.wrapV, ZUNOTextureWrap::Clamp);
+  EXPECT_FALSE(back.scene.materials[0].baseColorTexture.Present());
 
   for (size_t cut : {size_t(0), size_t(5), bytes.size() / 2, bytes.size() - 1}) {
     EXPECT_FALSE(MeshDecodeReadResult(bytes.substr(0, cut), back)) << cut;

@@ -125,4 +125,33 @@ TEST(ZUNOSceneTest, UnifyVerticesSplitsCornersThatDiffer) {
   EXPECT_EQ(ZUNOSceneUnifyVertices(quad).PositionCount(), 4u);
 }
 
+TEST(ZUNOSceneTest, TextureSizeLimits) {
+  struct Row {
+    uint64_t width, height, channels;
+    bool allowed;
+  };
+  const Row rows[] = {{8192, 8192, 4, true},  {8193, 1, 3, false}, {1, 8193, 3, false},
+                      {0, 4, 3, false},       {4, 4, 0, false},    {4, 4, 5, false},
+                      {1u << 31, 1u << 31, 4, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height) + "x" + std::to_string(row.channels));
+    std::string why;
+    EXPECT_EQ(ZUNOTextureSizeAllowed(row.width, row.height, row.channels, why), row.allowed);
+    EXPECT_EQ(why.empty(), row.allowed);
+  }
+}
+
+TEST(ZUNOSceneTest, BaseColorImageFollowsValidIndicesOnly) {
+  ZUNOScene scene;
+  scene.images.resize(1);
+  scene.materials.resize(3);
+  scene.materials[0].baseColorTexture.image = 0;
+  scene.materials[1].baseColorTexture.image = 5;  // points nowhere
+  EXPECT_EQ(ZUNOSceneBaseColorImage(scene, 0), &scene.images[0]);
+  EXPECT_EQ(ZUNOSceneBaseColorImage(scene, 1), nullptr);
+  EXPECT_EQ(ZUNOSceneBaseColorImage(scene, 2), nullptr);
+  EXPECT_EQ(ZUNOSceneBaseColorImage(scene, -1), nullptr);
+  EXPECT_EQ(ZUNOSceneBaseColorImage(scene, 3), nullptr);
+}
+
 }  // namespace
