@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <new>
 
 #include "MeshConfinedIOSystem.h"
 #include "MeshDeclaredFaces.h"
 #include "MeshFileFormats.h"
+#include "MeshImporterChoice.h"
 #include "MeshInputCheck.h"
 #include "MeshObjMaterialCheck.h"
 #include "MeshReadResultBytes.h"
@@ -51,6 +53,42 @@ bool RestatePrimitiveTypes(aiScene& scene) {
                         : aiPrimitiveType_POLYGON;
     }
     mesh->mPrimitiveTypes = types;
+  }
+  return true;
+}
+
+// Coordinates beyond this are no model of anything real (a kilometre-sized
+// plant in micrometres is 1e9) but a damaged or hostile file; they would also
+// stretch the tolerances of the steps that look for neighbouring vertices
+// until every vertex is everyone's neighbour.
+constexpr double kCoordinateBound = 1e15;
+
+std::string Coordinates(const aiVector3D& v) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%g, %g, %g)", double(v.x), double(v.y), double(v.z));
+  return text;
+}
+
+// Every position must be a finite number within kCoordinateBound; the first
+// that is not is named.
+bool CheckCoordinates(const aiScene& scene, std::string& error) {
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    const aiMesh* mesh = scene.mMeshes[m];
+    if (mesh == nullptr || mesh->mVertices == nullptr) continue;
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+      const aiVector3D& p = mesh->mVertices[v];
+      const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+      if (finite && std::fabs(p.x) <= kCoordinateBound && std::fabs(p.y) <= kCoordinateBound &&
+          std::fabs(p.z) <= kCoordinateBound) {
+        continue;
+      }
+      const std::string where = "vertex " + std::to_string(v + 1) + " of mesh " +
+                                (mesh->mName.length > 0 ? "\"" + std::string(mesh->mName.C_Str()) + "\""
+                                                        : std::to_string(m + 1));
+      error = where + (finite ? " lies at " + Coordinates(p) + ", beyond the bound of 1e15 on coordinates"
+                              : " has a coordinate that is not a finite number");
+      return false;
+    }
   }
   return true;
 }
@@ -107,11 +145,17 @@ bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOpt
     // The importer owns its file system; the refusals stay readable while it lives.
     MeshConfinedIOSystem* files = new MeshConfinedIOSystem(path);
     importer.SetIOHandler(files);
+    // The content was checked against the extension: that format's reader alone reads it.
+    if (!MeshKeepOnlyReadersOf(importer, MeshFileExtension(path))) {
+      error = "no reader for ." + MeshFileExtension(path) + " files";
+      return false;
+    }
     importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, kSmoothingAngleDegrees);
     importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
     // The importer lets its scene be changed between rounds of steps.
     const aiScene* scene = importer.ReadFile(path, kReadSteps);
     if (scene != nullptr) {
+      if (!CheckCoordinates(*scene, error)) return false;
       if (!MeshPutPlyFaces(*const_cast<aiScene*>(scene), declared.ply, error)) return false;
       if (!RestatePrimitiveTypes(*const_cast<aiScene*>(scene))) {
         error = "the file has a face without any corner";

@@ -8,13 +8,11 @@
 #include <sstream>
 #include <vector>
 
+#include "MeshFileContent.h"
 #include "MeshResourceFile.h"
 
 namespace {
 
-// Headers of interest fit in this many leading bytes; a longer header is left
-// to the reader.
-constexpr size_t kHeaderBytes = 64 * 1024;
 // A zip package ends with its directory record (22 bytes) and a comment of at
 // most 65535 bytes.
 constexpr size_t kZipTailBytes = 22 + 65535;
@@ -125,6 +123,48 @@ bool CheckPly(const std::string& head, uint64_t size, std::string& error) {
   return true;
 }
 
+// A binary STL must hold the triangles its header counts (assimp would read
+// past the end otherwise); an ASCII STL is left to the reader.
+bool CheckBinaryStl(const std::string& head, uint64_t size, std::string& error) {
+  if (MeshStlLooksAscii(head, size)) return true;
+  if (size < 84 || head.size() < 84) {
+    error = "the file is too short for a binary STL (" + std::to_string(size) + " bytes)";
+    return false;
+  }
+  uint32_t count = 0;
+  for (int i = 3; i >= 0; --i) count = (count << 8) | uint8_t(head[80 + size_t(i)]);
+  if (84 + 50 * uint64_t(count) > size) {
+    error = "the header declares " + std::to_string(count) + " triangles, more than the file holds (" +
+            std::to_string((size - 84) / 50) + ")";
+    return false;
+  }
+  return true;
+}
+
+// GLB: the header's version and total length, which the chunks are read against.
+bool CheckGlb(const std::string& head, uint64_t size, std::string& error) {
+  if (head.size() < 12) {
+    error = "the file is too short for a GLB header";
+    return false;
+  }
+  uint32_t version = 0;
+  uint32_t length = 0;
+  for (int i = 3; i >= 0; --i) {
+    version = (version << 8) | uint8_t(head[4 + size_t(i)]);
+    length = (length << 8) | uint8_t(head[8 + size_t(i)]);
+  }
+  if (version != 1 && version != 2) {
+    error = "the GLB header has version " + std::to_string(version) + " (1 or 2 can be read)";
+    return false;
+  }
+  if (length > size) {
+    error = "the GLB header declares " + std::to_string(length) + " bytes, more than the file holds (" +
+            std::to_string(size) + ")";
+    return false;
+  }
+  return true;
+}
+
 bool CheckZipPackage(const std::string& path, uint64_t size, std::string& error) {
   const size_t tail = size < kZipTailBytes ? size_t(size) : kZipTailBytes;
   std::string bytes;
@@ -149,14 +189,26 @@ bool MeshCheckInput(const std::string& path, const std::string& extension, std::
     error = "the file is empty";
     return false;
   }
-  if (extension == "3mf") return CheckZipPackage(path, size, error);
   std::string head;
-  if (!ReadRange(path, 0, kHeaderBytes, head)) return true;
-  // assimp falls back on any reader that recognises the content when the one
-  // of the extension refuses it, so the content decides as well.
-  if (extension == "ply" || head.compare(0, 3, "ply") == 0) return CheckPly(head, size, error);
-  if (extension == "off" || head.compare(0, 3, "OFF") == 0 || (head.size() > 1 && head.compare(1, 3, "OFF") == 0)) {
-    return CheckOff(head, size, error);
+  if (!ReadRange(path, 0, MeshContentHeadBytes, head)) return true;
+  const MeshContent expected = MeshContentOfExtension(extension);
+  MeshContentGuess guess = MeshGuessContent(head, size);
+  // Binary data under an STL name is taken as a binary STL whose count the
+  // check below weighs against the size.
+  if (expected == MeshContent::Stl && guess.kind == MeshContent::Other && size >= 84 &&
+      head.find('\0') != std::string::npos) {
+    guess.kind = MeshContent::Stl;
   }
-  return true;
+  if (guess.kind != expected) {
+    error = "the content is " + guess.what + ", not " + MeshContentName(expected);
+    return false;
+  }
+  switch (expected) {
+    case MeshContent::Stl: return CheckBinaryStl(head, size, error);
+    case MeshContent::Ply: return CheckPly(head, size, error);
+    case MeshContent::Off: return CheckOff(head, size, error);
+    case MeshContent::Glb: return CheckGlb(head, size, error);
+    case MeshContent::ThreeMf: return CheckZipPackage(path, size, error);
+    default: return true;
+  }
 }

@@ -4,6 +4,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -308,7 +309,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "ply\nformat ascii 1.0\nelement vert\x02ply\nproperty float x\nend_header\n0\n"},
                     DamagedCase{"OffCountBeyondAnyInteger", "long.off",
                                 "OFF\n" + std::string(99, '8') + " 1 0\n0 0 0\n3 0 0 0\n"},
-                    // A refused glTF goes on to whichever reader knows the content.
                     DamagedCase{"EndlessPlyNamedGltf", "endless.gltf",
                                 "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"},
                     DamagedCase{"PlyHugeCounts", "huge.ply",
@@ -318,6 +318,74 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedCase{"ThreeMfNotAZip", "fake.3mf", "PK\x03\x04 this is not really a zip"},
                     DamagedCase{"GlbTruncated", "cut.glb", std::string("glTF\x02\0\0\0\xff\xff\0\0", 12)}),
     [](const testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+
+struct WrongContentCase {
+  const char* name;
+  const char* file;
+  std::string bytes;
+  const char* error;
+};
+
+class MeshReadWrongContent : public testing::TestWithParam<WrongContentCase> {};
+
+// The content decides, not the name, and at once: a reader fed another
+// format can wait out its whole time limit.
+TEST_P(MeshReadWrongContent, FailsAtOnceSayingWhatTheContentIs) {
+  MeshTempFolder folder;
+  ZUNOScene scene;
+  std::vector<std::string> warnings;
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(MeshReadFile(folder.Write(GetParam().file, GetParam().bytes), MeshSceneFromAssimpOptions(), scene,
+                            warnings, error));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeshReadWrongContent,
+    testing::Values(
+        WrongContentCase{"PlyNamedGlb", "tiny.glb", "Ply\nformat ascii 1.0", "the content is PLY, not GLB"},
+        WrongContentCase{"PdfNamedStl", "doc.stl", "%PDF-1.7\n%\xe2\xe3\n1 0 obj\n", "the content is a PDF document, not STL"},
+        WrongContentCase{"StlNamedObj", "model.obj", kAsciiStl, "the content is STL, not OBJ"},
+        WrongContentCase{"OffNamedPly", "model.ply", kOff, "the content is OFF, not PLY"},
+        WrongContentCase{"BinaryStlNamedGltf", "model.gltf", BinaryStlClaiming(1, 50), "the content is STL, not glTF"},
+        WrongContentCase{"StepNamed3mf", "part.3mf", "ISO-10303-21;\nHEADER;\n", "the content is STEP, not 3MF"},
+        WrongContentCase{"NoiseNamedOff", "noise.off", std::string("\x01\x00\x93\x17\xfe", 5),
+                         "the content is binary data of no mesh format, not OFF"},
+        WrongContentCase{"ProseNamedObj", "notes.obj", "Dear reader,\nthis is a letter.\n",
+                         "the content is text of no mesh format, not OBJ"},
+        WrongContentCase{"GlbOfAnUnknownVersion", "v9.glb", std::string("glTF\x09\0\0\0\x0c\0\0\0", 12),
+                         "the GLB header has version 9 (1 or 2 can be read)"}),
+    [](const testing::TestParamInfo<WrongContentCase>& info) { return std::string(info.param.name); });
+
+std::string AsciiStlWithCorner(const char* corner) {
+  return std::string("solid far\nfacet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex ") + corner +
+         "\n  vertex 0 1 0\n endloop\nendfacet\nendsolid far\n";
+}
+
+// A coordinate far beyond any real model stretches the tolerance of the steps
+// that look for neighbouring vertices until all are neighbours (seconds on a
+// small torus); it fails at once, naming the vertex.
+TEST(MeshRead, CoordinatesBeyondTheBoundOrNotFiniteFailNamingTheVertex) {
+  MeshTempFolder folder;
+  const std::pair<const char*, const char*> cases[] = {
+      {"-6.6e20 0 0", "vertex 2 of mesh \"far\" lies at (-6.6e+20, 0, 0), beyond the bound of 1e15 on coordinates"},
+      {"0 2e15 0", "vertex 2 of mesh \"far\" lies at (0, 2e+15, 0), beyond the bound of 1e15 on coordinates"},
+      {"inf 0 0", "vertex 2 of mesh \"far\" has a coordinate that is not a finite number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    ZUNOScene scene;
+    std::vector<std::string> warnings;
+    std::string error;
+    EXPECT_FALSE(MeshReadFile(folder.Write("far.stl", AsciiStlWithCorner(c.first)), MeshSceneFromAssimpOptions(), scene,
+                              warnings, error));
+    EXPECT_EQ(error, c.second);
+  }
+  std::string error;
+  EXPECT_EQ(Triangles(Read(folder.Write("far.stl", AsciiStlWithCorner("1e15 0 0")), error)), 1u);
+}
 
 TEST(MeshRead, MissingFileNamesNoCrash) {
   MeshSceneFromAssimpOptions options;
