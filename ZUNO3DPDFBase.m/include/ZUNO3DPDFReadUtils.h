@@ -40,9 +40,10 @@ class ZUNO3DPDF_API ZUNO3DPDFReadUtils {
                                        unsigned int& backgroundObjectOffset);
 
   // Checks the /Length number of object 1 (the size of the data before
-  // compression) against what `compressedSize` bytes of deflate data can hold:
-  // a negative number, one above 1032 bytes per compressed byte (plus a small
-  // constant) or above kMaxInflatedCapacity is refused with 0x1000001.
+  // compression) against what `compressedSize` bytes of a real model can
+  // inflate to: a negative number, or one above ZUNOInflateLimit (64 times
+  // the compressed size, at least 8 MiB) or kMaxInflatedCapacity, is refused
+  // with 0x1000001.
   // On success `capacity` holds the number.
   static ZUNOResult CheckInflatedCapacity(int lengthNumber, unsigned int compressedSize, unsigned int& capacity);
 

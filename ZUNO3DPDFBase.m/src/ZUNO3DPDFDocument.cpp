@@ -335,7 +335,7 @@ ZUNOResult ZUNO3DPDFDocument::DoLoad() {
   m_fileHandle->GetFilePath(documentPath);
   const std::string name = documentPath.ToUTF8();
   SetLastError(std::string());  // a refused earlier attempt no longer applies
-  auto refuse = [this, &name](ZUNOResult result, const char* problem) {
+  auto refuse = [this, &name](ZUNOResult result, const std::string& problem) {
     SetLastError(Message("Can not read", name, problem));
     return result.IsFailure() ? result : ZUNOResult(ZUNO_FAILURE);
   };
@@ -368,7 +368,10 @@ ZUNOResult ZUNO3DPDFDocument::DoLoad() {
   unsigned int compressedSize = streamEnd - dataStart;
   unsigned int inflatedCapacity = 0;
   if (!ZUNO3DPDFReadUtils::CheckInflatedCapacity(lengthNumber, compressedSize, inflatedCapacity).IsSuccess()) {
-    return refuse(ZUNO_FAILURE, "the /Length of the model stream cannot be the size of its data");
+    if (lengthNumber < 0) return refuse(ZUNO_FAILURE, "the /Length of the model stream cannot be the size of its data");
+    return refuse(ZUNO_FAILURE, "the model stream inflates too far (its /Length of " + std::to_string(lengthNumber) +
+                                    " bytes is more than " + std::to_string(compressedSize) +
+                                    " compressed bytes of a real model can hold)");
   }
 
   ZUNOResult result = ZUNO_SUCCESS;

@@ -7,15 +7,12 @@
 #include <zlib.h>
 
 #include "ZUNODefaultTxtBuffer.h"
+#include "ZUNOInflateLimit.h"
 
 namespace {
 
 // Compressed data goes to zlib in pieces of this size.
 constexpr unsigned int kInflateChunk = 64 * 1024;
-// Deflate cannot encode more than about 1032 bytes per compressed byte
-// (zlib itself reaches 1029:1); the constant covers headers of tiny streams.
-constexpr uint64_t kMaxInflateRatio = 1032;
-constexpr uint64_t kInflateSlack = 1024;
 
 // Reads the number that starts an entry line of the table and checks that it
 // is an offset inside the file.
@@ -106,8 +103,7 @@ ZUNOResult ZUNO3DPDFReadUtils::CheckInflatedCapacity(int lengthNumber, unsigned 
                                                      unsigned int& capacity) {
   if (lengthNumber < 0) return ZUNO_FAILURE;
   const uint64_t wanted = static_cast<uint64_t>(lengthNumber);
-  if (wanted > kMaxInflatedCapacity) return ZUNO_FAILURE;
-  if (wanted > kMaxInflateRatio * compressedSize + kInflateSlack) return ZUNO_FAILURE;
+  if (wanted > kMaxInflatedCapacity || wanted > ZUNOInflateLimit(compressedSize)) return ZUNO_FAILURE;
   capacity = static_cast<unsigned int>(wanted);
   return ZUNO_SUCCESS;
 }

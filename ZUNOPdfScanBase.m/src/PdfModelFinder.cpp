@@ -15,6 +15,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "ZUNOInflateLimit.h"
+
 namespace {
 
 // Collects a stream's decoded bytes, refusing to grow past `cap`.
@@ -22,12 +24,22 @@ class CappedCollector : public Pipeline {
  public:
   CappedCollector(size_t cap, std::vector<uint8_t>& out) : Pipeline("capped collector", nullptr), cap_(cap), out_(out) {}
   void write(unsigned char const* data, size_t len) override {
-    if (len > cap_ - out_.size()) throw std::length_error("a stream inflates to more than its size allows");
+    if (len > cap_ - out_.size()) {
+      overflowed_ = true;
+      throw std::length_error(Why());
+    }
     out_.insert(out_.end(), data, data + len);
   }
   void finish() override {}
+  // qpdf may catch the exception that stops the decoding: this remembers it.
+  bool Overflowed() const { return overflowed_; }
+  std::string Why() const {
+    return "its data inflates too far (past " + std::to_string(cap_) +
+           " bytes, more than a model stream of its size can need)";
+  }
 
  private:
+  bool overflowed_ = false;
   size_t cap_;
   std::vector<uint8_t>& out_;
 };
@@ -41,9 +53,6 @@ class Counter : public Pipeline {
   size_t count = 0;
 };
 
-// Decoded data of `stream`. The cap follows the stored size: deflate reaches
-// about 1032:1 at most, so a few times that covers a second filter without
-// letting a small stream claim gigabytes.
 // Predictor parameters far beyond any real row make the decoder allocate
 // rows of that size before a byte comes out: refused up front.
 bool SaneDecodeParameters(QPDFObjectHandle stream) {
@@ -68,6 +77,8 @@ bool SaneDecodeParameters(QPDFObjectHandle stream) {
   return true;
 }
 
+// Decoded data of `stream`, inflated no further than its stored size allows
+// (ZUNOInflateLimit), whatever chain of filters it has.
 bool StreamBytes(QPDFObjectHandle stream, std::vector<uint8_t>& out, std::string& why) {
   if (!SaneDecodeParameters(stream)) {
     why = "its decoding parameters are out of any usable range";
@@ -76,19 +87,18 @@ bool StreamBytes(QPDFObjectHandle stream, std::vector<uint8_t>& out, std::string
   // The stored bytes, counted (qpdf answers false here: nothing is decoded).
   Counter raw;
   stream.pipeStreamData(&raw, 0, qpdf_dl_none, true, false);
-  const size_t hardCap = size_t(1) << 30;
-  const size_t cap = std::min(hardCap, std::max<size_t>(size_t(1) << 20, raw.count > hardCap / 1100 ? hardCap : raw.count * 1100));
+  const size_t cap = static_cast<size_t>(ZUNOInflateLimit(raw.count));
   out.clear();
   CappedCollector collector(cap, out);
   try {
     // With will_retry set, a stream that cannot be decoded writes nothing.
     if (!stream.pipeStreamData(&collector, 0, qpdf_dl_all, true, true)) {
-      why = "its data cannot be decoded";
+      why = collector.Overflowed() ? collector.Why() : "its data cannot be decoded";
       out.clear();
       return false;
     }
   } catch (const std::exception& e) {
-    why = e.what();
+    why = collector.Overflowed() ? collector.Why() : e.what();
     out.clear();
     return false;
   }

@@ -3,12 +3,14 @@
 #include <qpdf/QPDFWriter.hh>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -196,6 +198,63 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
   EXPECT_EQ(compress2(out.data(), &size, data.data(), data.size(), 9), Z_OK);
   out.resize(size);
   return out;
+}
+
+// Virtual memory of this process now, in bytes.
+size_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  return pages * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// 64 MiB deflated once to about 65 KB: within deflate's own reach, far beyond
+// what a real model needs. Read in a child whose address space leaves room
+// for less than the inflated data, it is refused, saying it inflates too far.
+TEST_F(PdfScan, AStreamWithinDeflatesReachButPastAnyModelIsRefusedWithinLittleMemory) {
+  std::vector<uint8_t> huge(64u << 20, 0);
+  std::copy_n("U3D", 3, huge.begin());
+  for (size_t at = 4096; at < huge.size(); at += 4096) huge[at] = static_cast<uint8_t>(at >> 12);
+  const std::vector<uint8_t> once = Deflate(huge);
+  huge.clear();
+  huge.shrink_to_fit();
+  ASSERT_GE(once.size() * 1032, size_t(64u << 20)) << "beyond what deflate itself can reach";
+  const std::string path = Path("bomb.pdf");
+  TestPage page;
+  page.kind = TestPage::k3DStream;
+  page.data = {'U', '3', 'D', 0};
+  WriteTestPdf(path, {page}, {}, TestWriteOptions());
+  QPDF pdf;
+  pdf.processFile(path.c_str());
+  for (QPDFObjectHandle& object : pdf.getAllObjects()) {
+    if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/U3D")) {
+      object.replaceStreamData(std::string(once.begin(), once.end()), QPDFObjectHandle::newName("/FlateDecode"),
+                               QPDFObjectHandle::newNull());
+    }
+  }
+  const std::string bomb = Path("bomb1.pdf");
+  QPDFWriter writer(pdf, bomb.c_str());
+  writer.setStreamDataMode(qpdf_s_preserve);
+  writer.write();
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+    // Sanitizers reserve terabytes of address space: no limit under them.
+    const rlimit limit = {AddressSpaceInUse() + (48u << 20), AddressSpaceInUse() + (48u << 20)};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+    PdfScanResult found;
+    std::string message;
+    const bool refused = PdfFindModels(bomb, found, message) == PdfScanStatus::kOk && found.models.empty() &&
+                         found.warnings.size() == 1 && found.warnings[0].find("inflates too far") != std::string::npos;
+    if (!refused) std::fprintf(stderr, "%s\n", found.warnings.empty() ? message.c_str() : found.warnings[0].c_str());
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(PdfScan, AStreamThatInflatesFarBeyondItsSizeIsRefused) {

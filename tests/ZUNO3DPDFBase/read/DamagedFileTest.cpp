@@ -146,6 +146,33 @@ TEST(ZUNO3DPDFDamagedFile, LengthValues) {
   }
 }
 
+// 64 MiB that deflate to about 65 KB, with the true /Length: within what
+// deflate can reach, far beyond what a real model needs. Refused before any
+// of it is inflated, saying why.
+TEST(ZUNO3DPDFDamagedFile, AStreamThatInflatesTooFarIsRefusedBeforeInflating) {
+  std::string model(64u << 20, '\0');
+  for (size_t at = 0; at < model.size(); at += 4096) model[at] = static_cast<char>(at >> 12);
+  pdflayout::Pieces pieces;
+  pieces.lengthField = static_cast<int64_t>(model.size());
+  pieces.data = pdflayout::Deflate(model);
+  ASSERT_GE(uint64_t(pieces.data.size()) * 1032, uint64_t(model.size())) << "beyond what deflate itself can reach";
+  model.clear();
+  model.shrink_to_fit();
+  pieces.object9 = pdflayout::ComputedView(30.0, -22.208, -0.993, 16.237);
+  pieces.object11 = pdflayout::Background(0.25, 0.5, 1.0);
+  pieces.object18 = pdflayout::PerspectiveProjection();
+  pieces.object19 = pdflayout::Dates();
+  ScratchFolder folder;
+  TestComponentControl& control = RecordingComponent();
+  const size_t before = ZUNOMemoryManager::GetBytesOutstanding();
+  ZUNOMemoryManager::ResetPeak();
+  const LoadOutcome outcome = LoadBytes(folder, pdflayout::Assemble(pieces, nullptr, nullptr), control);
+  EXPECT_LT(ZUNOMemoryManager::GetPeakBytes() - before, 1u << 20);
+  EXPECT_EQ(outcome.result, 0x1000001u);
+  EXPECT_NE(outcome.lastError.find("model.pdf"), std::string::npos) << outcome.lastError;
+  EXPECT_NE(outcome.lastError.find("inflates too far"), std::string::npos) << outcome.lastError;
+}
+
 TEST(ZUNO3DPDFDamagedFile, ThingsThatAreNoPlugInFile) {
   const struct {
     const char* name;

@@ -98,8 +98,11 @@ TEST(ZUNO3DPDFReadUtils, TheCapacityMustFitTheCompressedSize) {
     bool accepted;
   } cases[] = {
       {0, 8, true},           {10000, 4000, true},   {-1, 4000, false},       {-2147483647 - 1, 10, false},
-      {1032 * 10 + 1024, 10, true}, {1032 * 10 + 1025, 10, false}, {2000000000, 100, false},
-      {2147483647, 2200000, true},  {1024, 0, true},     {1025, 0, false},
+      // At most 64 times the compressed size, never less than 8 MiB, never
+      // more than the writer's largest stream.
+      {8 << 20, 10, true},    {(8 << 20) + 1, 10, false}, {64 * 200000, 200000, true},
+      {64 * 200000 + 1, 200000, false}, {64 << 20, 200000, false}, {2000000000, 100, false},
+      {2147483647, 40000000, true},     {1024, 0, true},           {(8 << 20) + 1, 0, false},
   };
   for (const Case& c : cases) {
     unsigned int capacity = 77;
