@@ -132,14 +132,14 @@ TEST(U3DDecoderInteropTest, OtherBlocksAreSkippedWithAWordWhereSomethingIsLeftOu
                                           {{u3d::kBlockLineSetDeclaration, lineSet.Finish(), {}}}));
   blocks.insert(blocks.begin() + 4, Chain("LineNode", u3d::kChainNode, {ModelNode("LineNode", "Lines")}));
   blocks.push_back({0xFFFFFF99u, {1, 2, 3}, {}});
-  u3d::U3DBitWriter texture;
+  u3d::U3DBitWriter texture;  // a texture declaration cut short after its name
   texture.WriteString("Wood");
   blocks.push_back({u3d::kBlockTextureDeclaration, texture.Finish(), {}});
   const Decoded d = DecodeBlocks(blocks);
   ASSERT_TRUE(d.ok) << d.error;
   EXPECT_TRUE(d.Warned("point or line set"));
   EXPECT_TRUE(d.Warned("unknown block type 0xFFFFFF99"));
-  EXPECT_TRUE(d.Warned("textures"));
+  EXPECT_TRUE(d.Warned("texture \"Wood\" is damaged or cut short; it is left out"));
   size_t triangles = 0;
   for (const ZUNOSceneMesh& mesh : d.scene.meshes) triangles += mesh.TriangleCount();
   EXPECT_EQ(triangles, 12u);

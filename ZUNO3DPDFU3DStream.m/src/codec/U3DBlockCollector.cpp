@@ -1,6 +1,6 @@
 // Collecting a U3D file: walks its blocks (descending into modifier chains)
-// and keeps nodes, mesh resources, shading modifiers, shaders and materials
-// by name.
+// and keeps nodes, mesh resources, shading modifiers, shaders, materials and
+// textures by name.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -53,6 +53,8 @@ class BlockCollector {
   bool ReadProgressive(const U3DBlockView& block);
   bool ReadShader(const U3DBlockView& block);
   bool ReadMaterial(const U3DBlockView& block);
+  void ReadTextureDeclaration(const U3DBlockView& block);
+  void ReadTextureContinuation(const U3DBlockView& block);
   void NoteSkipped(uint32_t type);
 
   const uint8_t* data_;
@@ -68,6 +70,7 @@ class BlockCollector {
   std::map<std::pair<uint32_t, std::string>, U3DShadingModifierBlock>& shadingModifiers_ = file_.shadingModifiers;
   std::map<std::string, U3DLitTextureShaderBlock>& shaders_ = file_.shaders;
   std::map<std::string, U3DMaterialBlock>& materials_ = file_.materials;
+  std::map<std::string, U3DTextureRecord>& textures_ = file_.textures;
 };
 
 bool BlockCollector::ReadHeader(U3DBlockCursor& cursor) {
@@ -113,6 +116,8 @@ bool BlockCollector::ReadBlock(const U3DBlockView& block, uint32_t chainType, in
     case kBlockProgressiveMesh: return ReadProgressive(block);
     case kBlockLitTextureShader: return ReadShader(block);
     case kBlockMaterial: return ReadMaterial(block);
+    case kBlockTextureDeclaration: ReadTextureDeclaration(block); return true;
+    case kBlockTextureContinuation: ReadTextureContinuation(block); return true;
     case kBlockPointSetDeclaration:
     case kBlockLineSetDeclaration: {
       U3DBitReader r(block.data, block.dataSize, header_.NoCompression());
@@ -135,8 +140,6 @@ void BlockCollector::NoteSkipped(uint32_t type) {
     case kBlockNewObjectType:
       return;  // nothing of the triangle scene
     case kBlockFileReference: Warn("references to other files cannot be followed; they are left out"); return;
-    case kBlockTextureDeclaration:
-    case kBlockTextureContinuation: Warn("textures are left out"); return;
     case kBlockAnimationModifier:
     case kBlockBoneWeightModifier:
     case kBlockMotion: Warn("animation is left out"); return;
@@ -250,7 +253,7 @@ bool BlockCollector::ReadShader(const U3DBlockView& block) {
   U3DLitTextureShaderBlock shader;
   std::string error;
   if (!U3DReadLitTextureShader(r, shader, error)) return Fail(error);
-  if (shader.channels != 0) Warn("textures are left out");
+  if (shader.layersDamaged) Warn("shader \"" + shader.name + "\" has damaged texture layers; they are left out");
   shaders_[shader.name] = std::move(shader);
   return true;
 }
@@ -263,6 +266,49 @@ bool BlockCollector::ReadMaterial(const U3DBlockView& block) {
   materials_[material.name] = std::move(material);
   return true;
 }
+// A texture that cannot be read is left out with a warning; the rest of the
+// file does not depend on it.
+void BlockCollector::ReadTextureDeclaration(const U3DBlockView& block) {
+  U3DBitReader r(block.data, block.dataSize, header_.NoCompression());
+  U3DTextureRecord record;
+  std::string error;
+  if (!U3DReadTextureDeclaration(r, record.declaration, error)) {
+    Warn(error + "; it is left out");
+    return;
+  }
+  const size_t count = record.declaration.images.size();
+  record.images.resize(count);
+  record.received.assign(count, false);
+  // A second declaration of a name starts the texture afresh.
+  textures_[record.declaration.name] = std::move(record);
+}
+
+void BlockCollector::ReadTextureContinuation(const U3DBlockView& block) {
+  U3DTextureContinuationBlock continuation;
+  std::string error;
+  if (!U3DReadTextureContinuation(block.data, block.dataSize, continuation, error)) {
+    Warn(error + "; it is left out");
+    return;
+  }
+  const std::string quoted = "\"" + continuation.name + "\"";
+  auto found = textures_.find(continuation.name);
+  if (found == textures_.end()) {
+    Warn("a texture image names no texture declared before it (" + quoted + "); it is left out");
+    return;
+  }
+  U3DTextureRecord& texture = found->second;
+  const uint32_t index = continuation.imageIndex;
+  if (index >= texture.images.size() || texture.declaration.images[index].External()) {
+    Warn("texture " + quoted + " has an image its declaration does not list; it is left out");
+    return;
+  }
+  if (texture.declaration.images[index].byteCount != continuation.imageSize) {
+    Warn("texture " + quoted + ": an image's byte count differs from its block's; the block's is used");
+  }
+  texture.images[index].assign(continuation.image, continuation.image + continuation.imageSize);
+  texture.received[index] = true;
+}
+
 }  // namespace
 
 bool U3DCollectBlocks(const uint8_t* data, size_t size, U3DDecodedFile& file, U3DDiagnostics& diagnostics) {

@@ -14,6 +14,7 @@
 #include "U3DNodeBlocks.h"
 #include "U3DShaderMaterialBlocks.h"
 #include "U3DShadingModifierBlock.h"
+#include "U3DTextureImages.h"
 #include "ZUNOScene.h"
 
 // The decoder in two steps: collecting what a file's blocks say, by name
@@ -44,6 +45,7 @@ struct U3DDecodedFile {
   std::map<std::pair<uint32_t, std::string>, U3DShadingModifierBlock> shadingModifiers;
   std::map<std::string, U3DLitTextureShaderBlock> shaders;
   std::map<std::string, U3DMaterialBlock> materials;
+  std::map<std::string, U3DTextureRecord> textures;
 };
 
 // Warnings (each text once) and the first error of one decoding.

@@ -1,6 +1,7 @@
 // Assembling the scene: node instances with their transforms, mesh
 // resources split by shading into scene meshes, shaders and materials
-// resolved by name, every count held within bounds tied to the file's size.
+// resolved by name, textures carried as their image files, every count held
+// within bounds tied to the file's size.
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +34,12 @@ class SceneAssembler {
   bool Instantiate(size_t node, ZUNOScene& out);
   bool MeshesOf(const U3DNodeBlock& node, std::vector<uint32_t>& meshes, ZUNOScene& out);
   int32_t MaterialFor(const U3DShadingModifierBlock* modifier, uint32_t shadingId, bool& vertexColors, ZUNOScene& out);
+  // The base-colour texture a shader's layers give (none when it has no
+  // usable first layer).
+  ZUNOSceneTexture TextureOf(const U3DLitTextureShaderBlock& shader, ZUNOScene& out);
+  // The scene image of a texture name, made on first use; -1 when the
+  // texture cannot be carried (warned once).
+  int32_t ImageFor(const std::string& textureName, ZUNOScene& out);
   // The scene mesh for faces of `shadingId` of a resource with `material`;
   // false when the copies a file asks for outgrow what its data describes.
   bool SceneMesh(size_t record, uint32_t shadingId, int32_t material, bool vertexColors, bool split,
@@ -52,7 +59,9 @@ class SceneAssembler {
 
   std::vector<int> state_;  // per node: 0 not expanded, 1 expanding, 2 done
   std::vector<std::vector<int32_t>> instances_;
-  std::map<std::string, int32_t> sceneMaterials_;
+  std::map<std::string, U3DTextureRecord>& textures_ = file_.textures;
+  std::map<std::pair<std::string, std::string>, int32_t> sceneMaterials_;  // (material, texture)
+  std::map<std::string, int32_t> sceneImages_;
   std::map<std::tuple<size_t, uint32_t, int32_t, bool>, uint32_t> sceneMeshes_;
   std::set<size_t> copiedResources_;
   uint64_t instanceBytes_ = 0;
@@ -78,11 +87,64 @@ bool SceneAssembler::CheckMesh(U3DMeshRecord& record) {
   return false;
 }
 
+int32_t SceneAssembler::ImageFor(const std::string& name, ZUNOScene& out) {
+  auto known = sceneImages_.find(name);
+  if (known != sceneImages_.end()) return known->second;
+  int32_t& index = sceneImages_[name];
+  index = -1;
+  const std::string label = "texture \"" + name + "\"";
+  auto found = textures_.find(name);
+  ZUNOSceneImage image;
+  std::string why;
+  std::vector<std::string> notes;
+  if (found == textures_.end()) {
+    why = "no block declares it";
+  } else if (U3DTextureToSceneImage(found->second, image, why, notes)) {
+    for (const std::string& note : notes) Warn(label + ": " + note);
+    index = static_cast<int32_t>(out.images.size());
+    out.images.push_back(std::move(image));
+    return index;
+  }
+  Warn(label + " is left out: " + why + "; its faces keep their material colour");
+  return index;
+}
+
+bool IsIdentity(const float m[16]) {
+  for (int i = 0; i < 16; ++i) {
+    if (m[i] != (i % 5 == 0 ? 1.0f : 0.0f)) return false;
+  }
+  return true;
+}
+
+ZUNOSceneTexture SceneAssembler::TextureOf(const U3DLitTextureShaderBlock& shader, ZUNOScene& out) {
+  ZUNOSceneTexture texture;
+  if (shader.layers.empty()) return texture;
+  if (shader.layers.size() > 1) Warn("shader \"" + shader.name + "\": texture layers after the first are left out");
+  if ((shader.channels & 0x1) == 0) {
+    Warn("shader \"" + shader.name + "\" has no first texture layer; its textures are left out");
+    return texture;
+  }
+  const U3DTextureLayer& layer = shader.layers[0];
+  if (layer.mode != 0) {
+    Warn("shader \"" + shader.name + "\": textures on coordinates the viewer generates are left out");
+    return texture;
+  }
+  if (!IsIdentity(layer.textureTransform) || !IsIdentity(layer.wrapTransform)) {
+    Warn("shader \"" + shader.name + "\": a texture layer's transform is ignored");
+  }
+  texture.image = ImageFor(layer.textureName, out);
+  texture.wrapU = (layer.repeat & kLayerRepeatU) ? ZUNOTextureWrap::Repeat : ZUNOTextureWrap::Clamp;
+  texture.wrapV = (layer.repeat & kLayerRepeatV) ? ZUNOTextureWrap::Repeat : ZUNOTextureWrap::Clamp;
+  if (texture.image < 0) texture = ZUNOSceneTexture();
+  return texture;
+}
+
 int32_t SceneAssembler::MaterialFor(const U3DShadingModifierBlock* modifier, uint32_t shadingId, bool& vertexColors,
                                   ZUNOScene& out) {
   vertexColors = false;
   std::string materialName;
   bool found = false;
+  ZUNOSceneTexture texture;
   // Lists of a modifier whose attributes leave out meshes colour nothing;
   // attributes 0 are taken to mean every renderable, as their writers meant.
   if (modifier && (modifier->attributes == 0 || (modifier->attributes & kShadingMeshes)) &&
@@ -93,13 +155,17 @@ int32_t SceneAssembler::MaterialFor(const U3DShadingModifierBlock* modifier, uin
       vertexColors = (shader->second.attributes & kShaderVertexColors) != 0;
       materialName = shader->second.materialName;
       found = materials_.count(materialName) != 0;
+      texture = TextureOf(shader->second, out);
     }
   }
   if (!found) {
     Warn("a mesh without a complete shader and material gets the default material");
     materialName = std::string();
   }
-  auto known = sceneMaterials_.find(materialName);
+  const std::string textureKey = texture.Present() ? out.images[size_t(texture.image)].name + "\x01" +
+                                                          std::to_string(int(texture.wrapU)) + std::to_string(int(texture.wrapV))
+                                                    : std::string();
+  auto known = sceneMaterials_.find({materialName, textureKey});
   if (known != sceneMaterials_.end()) return known->second;
   U3DMaterialBlock block;  // the defaults of a name no block defines
   if (found) block = materials_[materialName];
@@ -113,9 +179,10 @@ int32_t SceneAssembler::MaterialFor(const U3DShadingModifierBlock* modifier, uin
   }
   material.opacity = block.opacity;
   material.shininess = block.reflectivity;
+  material.baseColorTexture = texture;
   const int32_t index = static_cast<int32_t>(out.materials.size());
   out.materials.push_back(material);
-  sceneMaterials_.emplace(materialName, index);
+  sceneMaterials_.emplace(std::make_pair(materialName, textureKey), index);
   return index;
 }
 

@@ -1,12 +1,14 @@
 // The scene encoder: a ZUNOScene as the blocks of a static U3D file, in the
 // order the reference writer uses (header; priority 0; node chains; mesh
-// resource chains; shaders; materials; priority 0x100; base meshes).
+// resource chains; texture chains; shaders; materials; priority 0x1 and the
+// texture images; priority 0x100; base meshes).
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <new>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,12 +25,17 @@
 #include "U3DQuantisation.h"
 #include "U3DShaderMaterialBlocks.h"
 #include "U3DShadingModifierBlock.h"
+#include "U3DTextureBlocks.h"
+#include "U3DTextureImages.h"
 
 namespace u3d {
 
 namespace {
 
 constexpr uint32_t kBaseMeshPriority = 0x100;
+// The image of a one-image texture goes at this priority, before the meshes.
+constexpr uint32_t kTextureImagePriority = 0x1;
+constexpr size_t kNoTexture = ~size_t(0);
 
 // Hands out names unique within one name space, never empty.
 class NameSpace {
@@ -50,6 +57,12 @@ class NameSpace {
 
  private:
   std::set<std::string> used_;
+};
+
+// A texture to write: its declaration and the image file it carries.
+struct TexturePlan {
+  U3DTextureDeclarationBlock declaration;
+  const std::vector<uint8_t>* bytes;
 };
 
 std::string ShaderNameFor(const std::string& materialName, bool vertexColors) {
@@ -85,6 +98,10 @@ class SceneEncoder {
   // progressive encoder cannot take stays exact, with a warning.
   void MakeProgressive(MeshPlan& plan);
   std::string ShaderFor(const ZUNOSceneMesh& source);
+  // The texture plan of scene image `image` (made on first use), or
+  // kNoTexture when the image cannot be carried (a warning says why).
+  size_t TextureFor(int32_t image);
+  bool WriteTextures(std::vector<uint8_t>& declarations, std::vector<uint8_t>& images, std::string& error);
   bool WriteNodeChains(std::vector<uint8_t>& out, std::string& error);
   bool WriteModelChain(const std::string& name, const std::string& parent, const double* transform,
                        const MeshPlan& mesh, std::vector<uint8_t>& out);
@@ -104,8 +121,12 @@ class SceneEncoder {
   NameSpace materialNames_;
   std::vector<U3DLitTextureShaderBlock> shaders_;
   std::vector<U3DMaterialBlock> materials_;
-  std::map<std::pair<int32_t, bool>, std::string> shaderOf_;  // (material, vertex colours) -> shader
+  // (material, vertex colours, texture plan) -> shader
+  std::map<std::tuple<int32_t, bool, size_t>, std::string> shaderOf_;
   std::map<int32_t, std::string> materialOf_;
+  NameSpace textureNames_;
+  std::vector<TexturePlan> textures_;
+  std::map<int32_t, size_t> textureOf_;  // scene image -> texture plan
 };
 
 // Per-corner indices of an attribute: its own when they are per corner,
@@ -187,11 +208,62 @@ bool SceneEncoder::BuildMesh(const ZUNOSceneMesh& source, MeshPlan& plan, std::s
   return true;
 }
 
+size_t SceneEncoder::TextureFor(int32_t imageIndex) {
+  auto known = textureOf_.find(imageIndex);
+  if (known != textureOf_.end()) return known->second;
+  size_t& plan = textureOf_[imageIndex];
+  plan = kNoTexture;
+  const ZUNOSceneImage& image = scene_.images[size_t(imageIndex)];
+  const std::string label = "texture \"" + (image.name.empty() ? "#" + std::to_string(imageIndex) : image.name) + "\"";
+  // The bytes are carried as they are; their header says what they hold.
+  const U3DImageHeader header = U3DSniffImage(image.encoded.data(), image.encoded.size());
+  std::string why;
+  if (header.format == ZUNOImageFormat::None) {
+    why = "it has no PNG or JPEG file to carry";
+  } else if (header.format == ZUNOImageFormat::JPEG && header.channels != 1 && header.channels != 3) {
+    why = "its JPEG has " + std::to_string(header.channels) + " colour components (1 or 3 are possible)";
+  } else if (ZUNOTextureSizeAllowed(header.width, header.height, header.channels, why) &&
+             image.encoded.size() > 0xFFFF0000u) {
+    why = "its image file is too large for one U3D block";
+  }
+  if (!why.empty()) {
+    warnings_.push_back(label + " is left out: " + why + "; its faces keep their material colour");
+    return plan;
+  }
+  TexturePlan texture;
+  U3DTextureDeclarationBlock& d = texture.declaration;
+  d.name = textureNames_.Unique(image.name, "Texture" + std::to_string(imageIndex));
+  d.width = header.width;
+  d.height = header.height;
+  d.imageType = U3DTextureImageType(header.channels);
+  U3DTextureImageRecord record;
+  if (header.format == ZUNOImageFormat::PNG) {
+    record.compression = kImagePng;
+    record.channels = d.imageType;
+  } else {
+    record.compression = header.channels == 1 ? kImageJpegGrey : kImageJpegColor;
+    record.channels = header.channels == 1 ? kTextureLuminance : kTextureRGB;
+  }
+  record.byteCount = static_cast<uint32_t>(image.encoded.size());
+  d.images = {record};
+  texture.bytes = &image.encoded;
+  plan = textures_.size();
+  textures_.push_back(std::move(texture));
+  return plan;
+}
+
 std::string SceneEncoder::ShaderFor(const ZUNOSceneMesh& source) {
   const int32_t material =
       source.material >= 0 && size_t(source.material) < scene_.materials.size() ? source.material : -1;
   const bool vertexColors = !source.colors.empty();
-  auto found = shaderOf_.find({material, vertexColors});
+  // A texture is drawn through the mesh's coordinates; without them the
+  // mesh keeps the material's colour alone.
+  size_t texture = kNoTexture;
+  const ZUNOSceneTexture* base = material >= 0 ? &scene_.materials[size_t(material)].baseColorTexture : nullptr;
+  if (base && base->image >= 0 && size_t(base->image) < scene_.images.size() && !source.texCoords.empty()) {
+    texture = TextureFor(base->image);
+  }
+  auto found = shaderOf_.find({material, vertexColors, texture});
   if (found != shaderOf_.end()) return found->second;
 
   auto materialName = materialOf_.find(material);
@@ -215,8 +287,19 @@ std::string SceneEncoder::ShaderFor(const ZUNOSceneMesh& source) {
   shader.name = shaderNames_.Unique(ShaderNameFor(materialName->second, vertexColors), "Shader");
   if (vertexColors) shader.attributes |= kShaderVertexColors;
   shader.materialName = materialName->second;
+  if (texture != kNoTexture) {
+    const TexturePlan& plan = textures_[texture];
+    U3DTextureLayer layer;
+    layer.textureName = plan.declaration.name;
+    layer.repeat = static_cast<uint8_t>((base->wrapU == ZUNOTextureWrap::Repeat ? kLayerRepeatU : 0) |
+                                        (base->wrapV == ZUNOTextureWrap::Repeat ? kLayerRepeatV : 0));
+    shader.channels = 0x1;
+    const uint8_t type = plan.declaration.imageType;
+    if (type == kTextureRGBA || type == kTextureLuminanceAlpha) shader.alphaChannels = 0x1;
+    shader.layers = {layer};
+  }
   shaders_.push_back(shader);
-  shaderOf_.emplace(std::make_pair(material, vertexColors), shader.name);
+  shaderOf_.emplace(std::make_tuple(material, vertexColors, texture), shader.name);
   return shader.name;
 }
 
@@ -369,6 +452,25 @@ std::vector<uint8_t> PriorityUpdate(uint32_t priority) {
   return w.Finish();
 }
 
+// Texture chains for the declaration part; the priority update and the
+// continuations carrying the images for the part after the materials.
+bool SceneEncoder::WriteTextures(std::vector<uint8_t>& declarations, std::vector<uint8_t>& images,
+                                 std::string& error) {
+  if (textures_.empty()) return true;
+  U3DAppendBlock(images, kBlockPriorityUpdate, PriorityUpdate(kTextureImagePriority));
+  for (const TexturePlan& texture : textures_) {
+    std::vector<uint8_t> data;
+    if (!U3DWriteTextureDeclaration(texture.declaration, data) ||
+        !WriteChain(texture.declaration.name, kChainTexture, {{kBlockTextureDeclaration, data}}, declarations) ||
+        !U3DWriteTextureContinuation(texture.declaration.name, 0, *texture.bytes, data)) {
+      error = "texture \"" + texture.declaration.name + "\" cannot be written";
+      return false;
+    }
+    U3DAppendBlock(images, kBlockTextureContinuation, data);
+  }
+  return true;
+}
+
 bool SceneEncoder::Encode(std::vector<uint8_t>& out, std::string& error) {
   if (!PlanMeshes(error)) return false;
   std::vector<uint8_t> body;
@@ -382,6 +484,8 @@ bool SceneEncoder::Encode(std::vector<uint8_t>& out, std::string& error) {
       return false;
     }
   }
+  std::vector<uint8_t> textureImages;
+  if (!WriteTextures(body, textureImages, error)) return false;
   for (const U3DLitTextureShaderBlock& shader : shaders_) {
     std::vector<uint8_t> data;
     if (!U3DWriteLitTextureShader(shader, data)) {
@@ -398,6 +502,7 @@ bool SceneEncoder::Encode(std::vector<uint8_t>& out, std::string& error) {
     }
     U3DAppendBlock(body, kBlockMaterial, data);
   }
+  body.insert(body.end(), textureImages.begin(), textureImages.end());
   // Base meshes at priority 0x100; progressive block i of every compact mesh
   // at 0x100 * (i + 1), as a priority queue of the reference writer would
   // order them.

@@ -4,6 +4,23 @@
 
 namespace u3d {
 
+namespace {
+
+uint32_t LayerCount(uint32_t channels) {
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < kMaxShaderLayers; ++i) count += (channels >> i) & 1u;
+  return count;
+}
+
+void WriteMatrix(U3DBitWriter& w, const float* m) {
+  for (int i = 0; i < 16; ++i) w.WriteF32(m[i]);
+}
+void ReadMatrix(U3DBitReader& r, float* m) {
+  for (int i = 0; i < 16; ++i) m[i] = r.ReadF32();
+}
+
+}  // namespace
+
 bool U3DWriteLitTextureShader(const U3DLitTextureShaderBlock& shader, std::vector<uint8_t>& data) {
   U3DBitWriter w;
   w.WriteString(shader.name);
@@ -15,7 +32,18 @@ bool U3DWriteLitTextureShader(const U3DLitTextureShaderBlock& shader, std::vecto
   w.WriteU32(shader.channels);
   w.WriteU32(shader.alphaChannels);
   w.WriteString(shader.materialName);
-  const bool ok = w.Ok() && shader.channels == 0;  // texture layers are never written
+  for (const U3DTextureLayer& layer : shader.layers) {
+    w.WriteString(layer.textureName);
+    w.WriteF32(layer.intensity);
+    w.WriteU8(layer.blendFunction);
+    w.WriteU8(layer.blendSource);
+    w.WriteF32(layer.blendConstant);
+    w.WriteU8(layer.mode);
+    WriteMatrix(w, layer.textureTransform);
+    WriteMatrix(w, layer.wrapTransform);
+    w.WriteU8(layer.repeat);
+  }
+  const bool ok = w.Ok() && shader.layers.size() == LayerCount(shader.channels) && shader.channels < (1u << kMaxShaderLayers);
   data = w.Finish();
   return ok;
 }
@@ -33,6 +61,25 @@ bool U3DReadLitTextureShader(U3DBitReader& r, U3DLitTextureShaderBlock& shader, 
   if (!r.Ok()) {
     error = "shader \"" + shader.name + "\" is damaged or cut short";
     return false;
+  }
+  const uint32_t layers = LayerCount(shader.channels);
+  for (uint32_t i = 0; i < layers && r.Ok(); ++i) {
+    U3DTextureLayer layer;
+    layer.textureName = r.ReadString();
+    layer.intensity = r.ReadF32();
+    layer.blendFunction = r.ReadU8();
+    layer.blendSource = r.ReadU8();
+    layer.blendConstant = r.ReadF32();
+    layer.mode = r.ReadU8();
+    ReadMatrix(r, layer.textureTransform);
+    ReadMatrix(r, layer.wrapTransform);
+    layer.repeat = r.ReadU8();
+    if (r.Ok()) shader.layers.push_back(std::move(layer));
+  }
+  if (!r.Ok()) {
+    // The shader itself was read; only its texture layers are cut short.
+    shader.layers.clear();
+    shader.layersDamaged = true;
   }
   return true;
 }
