@@ -34,6 +34,30 @@ inline constexpr int kDefaultViewObject = 9;
 inline constexpr int kBackgroundObject = 11;
 inline constexpr int kProjectionObject = 18;
 
+// The four named views (objects 13 to 16, listed by object 8), as a viewer's
+// view menu shows them: name, id, and the rotation of their /C2W as written,
+// the camera's x, y and z axes in world coordinates. The camera looks along
+// its z axis, from the default view's distance (/CO) off the model's centre.
+struct NamedView {
+  int object;
+  const char* name;
+  const char* id;
+  const char* rotationText;
+  float rotation[9];
+};
+inline constexpr int kNamedViewCount = 4;
+inline constexpr NamedView kNamedViews[kNamedViewCount] = {
+    {13, "Left", "c2f30d78-8ae1-45d8-a2cc-988053bbdd06", "0.0 1.0 0.0 0.0 0.0 1.0 1.0 0.0 0.0",
+     {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f}},
+    {14, "Top", "45d998f5-cef3-43b2-81a3-00cae1415f0c", "-1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 -1.0",
+     {-1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, -1.0f}},
+    {15, "Front", "93f6982f-16ea-43a6-9b63-f052bb7c59df", "-1.0 0.0 0.0 0.0 0.0 1.0 0.0 1.0 0.0",
+     {-1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f}},
+    {16, "Isometric", "a86af238-7972-4704-903a-1081da45202b",
+     "0.707107 -0.707107 0.0 -0.5 -0.5 0.707107 -0.5 -0.5 -0.707107",
+     {0.707107f, -0.707107f, 0.0f, -0.5f, -0.5f, 0.707107f, -0.5f, -0.5f, -0.707107f}},
+};
+
 // The cross-reference table: one subsection from object 0, each entry 20
 // bytes ("oooooooooo ggggg n\r\n"), right after this text.
 inline constexpr char kTableStart[] = "xref\r\n0 24\r\n";

@@ -52,9 +52,20 @@ class ZUNO3DPDF_API ZUNO3DPDFWriteUtils {
   static ZUNOResult GetCameraPositions(float radius, float* centre, bool fixedView, char*& text);
   static ZUNOResult WriteCameraPositions(FILE* file, ZUNO3DPDFDocument* document, bool& fixedView,
                                          float& radius, uint32_t& length, uint32_t& count);
+  // The same, also handing out the centre the view was fitted to.
+  static ZUNOResult WriteCameraPositionsAt(FILE* file, ZUNO3DPDFDocument* document, bool& fixedView,
+                                           float& radius, float* centre, uint32_t& length, uint32_t& count);
   static ZUNOResult GetCameraAngle(float radius, bool fixedView, char*& text);
   static ZUNOResult WriteCameraAngle(FILE* file, float radius, bool fixedView, uint32_t& length,
                                      uint32_t& count);
+
+  // Objects 12 to 17, with the named views 13 to 16 (index 0 to 3) fitted
+  // like the default view: its distance, and the translation centre -
+  // distance x the view's third axis. With the fixed default view they keep
+  // their fixed bytes. `lengths` receives the lengths of objects 13 to 16.
+  static ZUNOResult GetNamedView(int index, float radius, const float* centre, char*& text);
+  static ZUNOResult WriteNamedViews(FILE* file, float radius, const float* centre, bool fixedView,
+                                    uint32_t* lengths, uint32_t& count);
 
   // Objects 11 (background colour) and 19 (dates).
   static ZUNOResult GetBackgroundColor(ZUNO3DPDFDocument* document, char*& text);
@@ -65,10 +76,16 @@ class ZUNO3DPDF_API ZUNO3DPDFWriteUtils {
 
   // Cross-reference table (from object 2's offset and the lengths of objects
   // 9, 11 and 18) and the number after "startxref".
+  // These count objects 13 to 16 in their fixed form; the ...WithViews
+  // forms take their lengths (`namedViews`, four of them).
   static ZUNOResult GenerateXRefTable(uint32_t objectTwo, uint32_t length9, uint32_t length11,
                                       uint32_t length18, char*& text);
   static ZUNOResult WriteXRefTable(FILE* file, uint32_t objectTwo, uint32_t length9, uint32_t length11,
                                    uint32_t length18, uint32_t& count);
+  static ZUNOResult GenerateXRefTableWithViews(uint32_t objectTwo, uint32_t length9, uint32_t length11,
+                                               const uint32_t* namedViews, uint32_t length18, char*& text);
+  static ZUNOResult WriteXRefTableWithViews(FILE* file, uint32_t objectTwo, uint32_t length9, uint32_t length11,
+                                            const uint32_t* namedViews, uint32_t length18, uint32_t& count);
   static ZUNOResult GetXRefTableOffset(uint32_t offset, char*& text);
   static ZUNOResult WriteXRefTableOffset(FILE* file, uint32_t offset, uint32_t& count);
 

@@ -96,8 +96,13 @@ inline constexpr uint32_t kDatesObjectSize = 92;
 
 // Where objects start inside their sections.
 inline constexpr uint32_t kBody1Positions[] = {0, 64, 108, 162, 329, 506, 530};      // objects 2 to 8
-inline constexpr uint32_t kBody12Positions[] = {0, 56, 238, 422, 606, 818};          // objects 12 to 17
 inline constexpr uint32_t kBody2Positions[] = {0, 59, 179, 255};                     // objects 20 to 23
+// Objects 13 to 16 in their fixed form (written beside the fixed default view).
+inline constexpr uint32_t kFixedNamedViewSizes[] = {182, 184, 184, 212};
+inline constexpr uint32_t kRenderModeSize = 56;   // object 12, before the named views
+inline constexpr uint32_t kFontObjectSize = 107;  // object 17, after them
+static_assert(kRenderModeSize + 182 + 184 + 184 + 212 + kFontObjectSize == kBody12Size, "objects 12 to 17 in parts");
+
 
 }  // namespace zuno3dpdf
 

@@ -25,6 +25,7 @@ constexpr size_t kCloseStreamBuffer = 20;
 constexpr size_t kCameraPositionsBuffer = 400;
 constexpr size_t kBackgroundColorBuffer = 100;
 constexpr size_t kCameraAngleBuffer = 150;
+constexpr size_t kNamedViewBuffer = 400;
 constexpr size_t kCreationDateBuffer = 125;
 constexpr size_t kXRefTableBuffer = 512;
 constexpr size_t kXRefOffsetBuffer = 11;
@@ -52,6 +53,11 @@ const char kFittedViewFormat[] =
     "9 0 obj\r<</Type /3DView /CO %.3f /XN(Default) /SA 23 0 R /LS 20 0 R /NA[] /NR true /P 18 0 R /RM 12 0 R "
     "/BG 11 0 R /IN(0879d927-87eb-417d-9365-0f68ad7a4617) /C2W[-0.374607 0.927184 0.00000000000000479971 "
     "0.192772 0.0778851 0.978148 0.906923 0.366421 -0.207912 %.3f %.3f %.3f] /MS /M>>\rendobj\r";
+
+// A named view fitted to the model: object number, name, distance, id,
+// rotation text, translation.
+const char kNamedViewFormat[] =
+    "%d 0 obj\r<</Type /3DView /XN(%s) /MS /M /CO %.3f /IN(%s) /P 18 0 R /C2W[%s %.3f %.3f %.3f]>>\rendobj\r";
 
 const char kPerspectiveProjection[] = "18 0 obj\r<</Subtype /P /FOV 30.0/PS /Min>>\rendobj\r";
 static_assert(sizeof(kPerspectiveProjection) - 1 == 50, "perspective projection");
@@ -113,6 +119,13 @@ bool AllFinite(std::initializer_list<float> values) {
 // Whether the fitted view and orthographic projection of this sphere can be
 // written as PDF numbers: everything derived must be finite, and the scale
 // must not print as zero.
+// The translation of a view looking along `axis` from `distance` off
+// `centre`: single precision, each product rounded before subtracting.
+void ViewTranslation(const float* centre, float distance, const float* axis, float* translation) {
+  const float products[3] = {distance * axis[0], distance * axis[1], distance * axis[2]};
+  for (int i = 0; i < 3; ++i) translation[i] = centre[i] - products[i];
+}
+
 bool FittedViewIsWritable(const float* centre, float radius) {
   const float distance = radius + radius;
   const float tx = centre[0] - distance * kViewX;
@@ -121,6 +134,11 @@ bool FittedViewIsWritable(const float* centre, float radius) {
   const float scale = 1.0f / distance;
   const float fieldOfView = 28.64f / scale;
   if (!AllFinite({centre[0], centre[1], centre[2], radius, distance, tx, ty, tz, scale, fieldOfView})) return false;
+  for (const zuno3dpdf_layout::NamedView& view : zuno3dpdf_layout::kNamedViews) {
+    float t[3];
+    ViewTranslation(centre, distance, view.rotation + 6, t);
+    if (!AllFinite({t[0], t[1], t[2]})) return false;
+  }
   // As "%.6f" prints it: some digit must be non-zero (whatever the separator).
   char printed[64];
   snprintf(printed, sizeof(printed), "%.6f", static_cast<double>(scale));
@@ -131,7 +149,8 @@ bool FittedViewIsWritable(const float* centre, float radius) {
 // exceeds compressBound, and the computed objects never exceed their buffers.
 uint64_t LargestOutput(uint32_t size) {
   const uint64_t computed = (kDictionaryBuffer - 1) + (kCameraPositionsBuffer - 1) + (kBackgroundColorBuffer - 1) +
-                            (kCameraAngleBuffer - 1) + kDatesObjectSize + (kXRefOffsetBuffer - 1);
+                            (kCameraAngleBuffer - 1) + kDatesObjectSize + (kXRefOffsetBuffer - 1) +
+                            zuno3dpdf_layout::kNamedViewCount * (kNamedViewBuffer - 1);
   const uint64_t fixed = kHeaderSize + kCloseStreamSize + kBody1Size + kBodySizeMarkupSize + kBody12Size +
                          kBody2Size + 492 + kTail1Size + kTail2Size;
   return static_cast<uint64_t>(compressBound(size)) + computed + fixed;
@@ -159,9 +178,11 @@ ZUNOResult ZUNO3DPDFWriteUtils::CreatePDFFile(unsigned char* data, uint32_t size
   uint32_t length9 = 0;
   uint32_t length11 = 0;
   uint32_t length18 = 0;
+  uint32_t namedViews[zuno3dpdf_layout::kNamedViewCount] = {0, 0, 0, 0};
   uint32_t xref = 0;
   bool fixedView = false;
   float radius = 1.0f;
+  float centre[3] = {0.0f, 0.0f, 0.0f};
 
   ZUNOResult result = WriteSectionDataHeader(file, count);
   if (!result.IsFailure()) result = WriteDictionary(file, size, count);
@@ -169,15 +190,16 @@ ZUNOResult ZUNO3DPDFWriteUtils::CreatePDFFile(unsigned char* data, uint32_t size
   if (!result.IsFailure()) result = WriteCloseStream(file, count);
   objectTwo = count;
   if (!result.IsFailure()) result = WriteSectionDataBody_1(file, count);
-  if (!result.IsFailure()) result = WriteCameraPositions(file, document, fixedView, radius, length9, count);
+  if (!result.IsFailure()) result = WriteCameraPositionsAt(file, document, fixedView, radius, centre, length9, count);
   if (!result.IsFailure()) result = WriteSectionDataBodySize_Markup(file, count);
   if (!result.IsFailure()) result = WriteBackGroundColor(file, document, length11, count);
-  if (!result.IsFailure()) result = WriteSectionDataBody_12(file, count);
+  if (!result.IsFailure()) result = WriteNamedViews(file, radius, centre, fixedView, namedViews, count);
   if (!result.IsFailure()) result = WriteCameraAngle(file, radius, fixedView, length18, count);
   if (!result.IsFailure()) result = WriteCreationDate(file, count);
   if (!result.IsFailure()) result = WriteSectionDataBody_2(file, count);
   xref = count;
-  if (!result.IsFailure()) result = WriteXRefTable(file, objectTwo, length9, length11, length18, count);
+  if (!result.IsFailure())
+    result = WriteXRefTableWithViews(file, objectTwo, length9, length11, namedViews, length18, count);
   if (!result.IsFailure()) result = WriteSectionDataTail_1(file, count);
   if (!result.IsFailure()) result = WriteXRefTableOffset(file, xref, count);
   if (!result.IsFailure()) result = WriteSectionDataTail_2(file, count);
@@ -327,6 +349,13 @@ ZUNOResult ZUNO3DPDFWriteUtils::GetCameraPositions(float radius, float* centre, 
 
 ZUNOResult ZUNO3DPDFWriteUtils::WriteCameraPositions(FILE* file, ZUNO3DPDFDocument* document, bool& fixedView,
                                                      float& radius, uint32_t& length, uint32_t& count) {
+  float centre[3];
+  return WriteCameraPositionsAt(file, document, fixedView, radius, centre, length, count);
+}
+
+ZUNOResult ZUNO3DPDFWriteUtils::WriteCameraPositionsAt(FILE* file, ZUNO3DPDFDocument* document, bool& fixedView,
+                                                       float& radius, float* centreOut, uint32_t& length,
+                                                       uint32_t& count) {
   if (file == nullptr || document == nullptr) return ZUNO_NULL_ARGUMENT;
   length = 0;
   float box[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
@@ -344,6 +373,7 @@ ZUNOResult ZUNO3DPDFWriteUtils::WriteCameraPositions(FILE* file, ZUNO3DPDFDocume
   } else {
     radius = sphereRadius;
   }
+  if (centreOut != nullptr) memcpy(centreOut, centre, sizeof(centre));
   char* text = nullptr;
   if (!GetCameraPositions(sphereRadius, centre, fixedView, text).IsSuccess()) return ZUNO_FAILURE;
   return WriteText(file, text, count, &length);
@@ -371,6 +401,56 @@ ZUNOResult ZUNO3DPDFWriteUtils::WriteCameraAngle(FILE* file, float radius, bool 
   char* text = nullptr;
   if (!GetCameraAngle(radius, fixedView, text).IsSuccess()) return ZUNO_FAILURE;
   return WriteText(file, text, count, &length);
+}
+
+// ---- Objects 12 to 17 -----------------------------------------------------
+
+ZUNOResult ZUNO3DPDFWriteUtils::GetNamedView(int index, float radius, const float* centre, char*& text) {
+  if (index < 0 || index >= zuno3dpdf_layout::kNamedViewCount || centre == nullptr) return ZUNO_NULL_ARGUMENT;
+  ZUNOScopedBlock block = NewText(kNamedViewBuffer);
+  if (block.Get() == nullptr) return ZUNO_FAILURE;
+  const zuno3dpdf_layout::NamedView& view = zuno3dpdf_layout::kNamedViews[index];
+  const float distance = radius + radius;
+  float t[3];
+  ViewTranslation(centre, distance, view.rotation + 6, t);
+  if (!FormatWhole(block, kNamedViewBuffer, kNamedViewFormat, view.object, view.name, static_cast<double>(distance),
+                   view.id, view.rotationText, static_cast<double>(t[0]), static_cast<double>(t[1]),
+                   static_cast<double>(t[2])))
+    return ZUNO_FAILURE;
+  return HandOut(block, text);
+}
+
+ZUNOResult ZUNO3DPDFWriteUtils::WriteNamedViews(FILE* file, float radius, const float* centre, bool fixedView,
+                                                uint32_t* lengths, uint32_t& count) {
+  if (file == nullptr || lengths == nullptr || centre == nullptr) return ZUNO_NULL_ARGUMENT;
+  if (fixedView) {
+    const ZUNOResult result = WriteSectionDataBody_12(file, count);
+    if (result.IsSuccess()) memcpy(lengths, kFixedNamedViewSizes, sizeof(kFixedNamedViewSizes));
+    return result;
+  }
+  // Every text is built before the first byte goes out, so a failed
+  // allocation writes nothing; the count moves only when all went out.
+  struct Texts {
+    char* text[zuno3dpdf_layout::kNamedViewCount] = {nullptr, nullptr, nullptr, nullptr};
+    ~Texts() {
+      for (char* t : text) ZUNOMemoryManager::Deallocate(t);
+    }
+  } views;
+  for (int i = 0; i < zuno3dpdf_layout::kNamedViewCount; ++i) {
+    if (!GetNamedView(i, radius, centre, views.text[i]).IsSuccess()) return ZUNO_FAILURE;
+  }
+  uint32_t written = 0;
+  uint32_t measured[zuno3dpdf_layout::kNamedViewCount] = {0, 0, 0, 0};
+  if (!WriteWhole(file, kBody12, kRenderModeSize, written).IsSuccess()) return ZUNO_FAILURE;
+  for (int i = 0; i < zuno3dpdf_layout::kNamedViewCount; ++i) {
+    if (!WriteWhole(file, views.text[i], strlen(views.text[i]), written, &measured[i]).IsSuccess())
+      return ZUNO_FAILURE;
+  }
+  if (!WriteWhole(file, kBody12 + kBody12Size - kFontObjectSize, kFontObjectSize, written).IsSuccess())
+    return ZUNO_FAILURE;
+  memcpy(lengths, measured, sizeof(measured));
+  count += written;
+  return ZUNO_SUCCESS;
 }
 
 // ---- Objects 11 and 19 ----------------------------------------------------
@@ -423,24 +503,38 @@ ZUNOResult ZUNO3DPDFWriteUtils::WriteCreationDate(FILE* file, uint32_t& count) {
 
 ZUNOResult ZUNO3DPDFWriteUtils::GenerateXRefTable(uint32_t objectTwo, uint32_t length9, uint32_t length11,
                                                   uint32_t length18, char*& text) {
+  return GenerateXRefTableWithViews(objectTwo, length9, length11, kFixedNamedViewSizes, length18, text);
+}
+
+ZUNOResult ZUNO3DPDFWriteUtils::GenerateXRefTableWithViews(uint32_t objectTwo, uint32_t length9, uint32_t length11,
+                                                           const uint32_t* views, uint32_t length18, char*& text) {
+  if (views == nullptr) return ZUNO_NULL_ARGUMENT;
   ZUNOScopedBlock block = NewText(kXRefTableBuffer);
   if (block.Get() == nullptr) return ZUNO_FAILURE;
-  // Offsets of objects 2 to 23, from object 2's offset, the three measured
-  // object lengths and the fixed sections between them.
+  // Offsets of objects 2 to 23, from object 2's offset, the measured object
+  // lengths and the fixed sections between them.
   const uint32_t afterView = objectTwo + length9;
   const uint32_t afterBackground = afterView + length11;
-  const uint32_t afterProjection = afterBackground + length18;
   const uint32_t body12 = afterBackground + kBody1Size + kBodySizeMarkupSize;
-  const uint32_t body2 = afterProjection + kBody1Size + kBodySizeMarkupSize + kBody12Size + kDatesObjectSize;
   uint32_t offsets[22];
   size_t n = 0;
   for (uint32_t position : kBody1Positions) offsets[n++] = objectTwo + position;       // 2 to 8
   offsets[n++] = objectTwo + kBody1Size;                                               // 9
   offsets[n++] = afterView + kBody1Size;                                               // 10
   offsets[n++] = afterView + kBody1Size + kBodySizeMarkupSize;                         // 11
-  for (uint32_t position : kBody12Positions) offsets[n++] = body12 + position;         // 12 to 17
-  offsets[n++] = afterBackground + kBody1Size + kBodySizeMarkupSize + kBody12Size;     // 18
-  offsets[n++] = afterProjection + kBody1Size + kBodySizeMarkupSize + kBody12Size;     // 19
+  uint32_t at = body12;
+  offsets[n++] = at;                                                                   // 12
+  at += kRenderModeSize;
+  for (int i = 0; i < zuno3dpdf_layout::kNamedViewCount; ++i) {                        // 13 to 16
+    offsets[n++] = at;
+    at += views[i];
+  }
+  offsets[n++] = at;                                                                   // 17
+  at += kFontObjectSize;
+  offsets[n++] = at;                                                                   // 18
+  at += length18;
+  offsets[n++] = at;                                                                   // 19
+  const uint32_t body2 = at + kDatesObjectSize;
   for (uint32_t position : kBody2Positions) offsets[n++] = body2 + position;           // 20 to 23
 
   char* out = block.As<char>();
@@ -457,9 +551,16 @@ ZUNOResult ZUNO3DPDFWriteUtils::GenerateXRefTable(uint32_t objectTwo, uint32_t l
 
 ZUNOResult ZUNO3DPDFWriteUtils::WriteXRefTable(FILE* file, uint32_t objectTwo, uint32_t length9, uint32_t length11,
                                                uint32_t length18, uint32_t& count) {
+  return WriteXRefTableWithViews(file, objectTwo, length9, length11, kFixedNamedViewSizes, length18, count);
+}
+
+ZUNOResult ZUNO3DPDFWriteUtils::WriteXRefTableWithViews(FILE* file, uint32_t objectTwo, uint32_t length9,
+                                                        uint32_t length11, const uint32_t* namedViews,
+                                                        uint32_t length18, uint32_t& count) {
   if (file == nullptr) return ZUNO_NULL_ARGUMENT;
   char* text = nullptr;
-  if (!GenerateXRefTable(objectTwo, length9, length11, length18, text).IsSuccess()) return ZUNO_FAILURE;
+  if (!GenerateXRefTableWithViews(objectTwo, length9, length11, namedViews, length18, text).IsSuccess())
+    return ZUNO_FAILURE;
   return WriteText(file, text, count);
 }
 

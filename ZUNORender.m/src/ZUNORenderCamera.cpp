@@ -1,8 +1,11 @@
 #include "ZUNORenderCamera.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "ZUNO3DPDFFileLayout.h"
 
 #include "ZUNOScene.h"
 
@@ -12,26 +15,19 @@ namespace {
 const double kDefaultRotation[9] = {-0.374607, 0.927184, 0.00000000000000479971, 0.192772, 0.0778851,
                                     0.978148,  0.906923, 0.366421,               -0.207912};
 
-void Cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-// A camera looking along `view` with `up` as its y axis, framing the sphere
-// from one diameter away, orthographic so that the sphere fills the smaller side.
-ZUNORenderCamera FramingCamera(const double view[3], const double up[3], const double centre[3], double radius) {
+// A camera with the given rotation (x, y and z axes) framing the sphere
+// from one diameter away, orthographic so that the sphere fills the smaller
+// side: single precision, as the writer computes the views it stores.
+ZUNORenderCamera FramingCamera(const float rotation[9], const float centre[3], float radius) {
   ZUNORenderCamera camera;
-  double x[3];
-  Cross(up, view, x);
+  const float distance = radius + radius;
+  for (int i = 0; i < 9; ++i) camera.cameraToWorld[i] = rotation[i];
   for (int i = 0; i < 3; ++i) {
-    camera.cameraToWorld[i] = x[i];
-    camera.cameraToWorld[3 + i] = up[i];
-    camera.cameraToWorld[6 + i] = view[i];
-    camera.cameraToWorld[9 + i] = centre[i] - 2.0 * radius * view[i];
+    const float product = distance * rotation[6 + i];
+    camera.cameraToWorld[9 + i] = centre[i] - product;
   }
   camera.orthographic = true;
-  camera.orthoScale = 1.0 / (2.0 * radius);
+  camera.orthoScale = 1.0f / distance;
   return camera;
 }
 
@@ -53,17 +49,11 @@ bool ParseNumbersAfter(const std::string& text, size_t from, size_t to, const ch
 }  // namespace
 
 ZUNORenderCamera ZUNORenderDefaultCamera(const float centre[3], float radius) {
-  ZUNORenderCamera camera;
-  // Single precision throughout, as the writer computes the view it stores.
-  const float distance = radius + radius;
-  const float dir[3] = {0.906923f, 0.366421f, -0.207912f};
+  const float rotation[9] = {-0.374607f, 0.927184f, 0.00000000000000479971f, 0.192772f, 0.0778851f,
+                             0.978148f,  0.906923f, 0.366421f,               -0.207912f};
+  ZUNORenderCamera camera = FramingCamera(rotation, centre, radius);
+  // The written rotation, digit for digit.
   for (int i = 0; i < 9; ++i) camera.cameraToWorld[i] = kDefaultRotation[i];
-  for (int i = 0; i < 3; ++i) {
-    const float product = distance * dir[i];
-    camera.cameraToWorld[9 + i] = centre[i] - product;
-  }
-  camera.orthographic = true;
-  camera.orthoScale = 1.0f / (radius + radius);
   return camera;
 }
 
@@ -82,39 +72,18 @@ bool ZUNORenderNamedCamera(const ZUNOScene& scene, const std::string& name, ZUNO
   }
   double radius = std::sqrt(d2) * 0.5;
   if (!(radius > 0) || !std::isfinite(radius)) radius = 1.0;
+  const float c[3] = {static_cast<float>(centre[0]), static_cast<float>(centre[1]), static_cast<float>(centre[2])};
   if (name == "default") {
-    const float c[3] = {static_cast<float>(centre[0]), static_cast<float>(centre[1]), static_cast<float>(centre[2])};
     camera = ZUNORenderDefaultCamera(c, static_cast<float>(radius));
     return true;
   }
-  struct Named {
-    const char* name;
-    double view[3];
-    double up[3];
-  };
-  const double s = std::sqrt(1.0 / 3.0);
-  const Named named[] = {
-      {"front", {0, 1, 0}, {0, 0, 1}},
-      {"top", {0, 0, -1}, {0, 1, 0}},
-      {"left", {1, 0, 0}, {0, 0, 1}},
-      {"iso", {-s, -s, -s}, {0, 0, 1}},
-  };
-  for (const Named& n : named) {
-    if (name != n.name) continue;
-    double up[3] = {n.up[0], n.up[1], n.up[2]};
-    if (name == "iso") {
-      // Up is world z made perpendicular to the view.
-      const double z[3] = {0, 0, 1};
-      const double dot = z[0] * n.view[0] + z[1] * n.view[1] + z[2] * n.view[2];
-      double len = 0;
-      for (int i = 0; i < 3; ++i) {
-        up[i] = z[i] - dot * n.view[i];
-        len += up[i] * up[i];
-      }
-      len = std::sqrt(len);
-      for (double& u : up) u /= len;
-    }
-    camera = FramingCamera(n.view, up, centre, radius);
+  // The named views of the written files (objects 13 to 16), by their
+  // names in lower case: left, top, front, and iso for Isometric.
+  for (const zuno3dpdf_layout::NamedView& view : zuno3dpdf_layout::kNamedViews) {
+    std::string lower = std::string(view.name) == "Isometric" ? "iso" : view.name;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (name != lower) continue;
+    camera = FramingCamera(view.rotation, c, static_cast<float>(radius));
     return true;
   }
   error = "unknown view \"" + name + "\" (use iso, front, top, left or default)";

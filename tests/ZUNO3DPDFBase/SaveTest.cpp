@@ -105,6 +105,11 @@ TEST(Save, FittedViewAndColourReachTheFile) {
   EXPECT_NE(ObjectText(file, facts, 9).find(" -22.208 -0.993 16.237]"), std::string::npos);
   EXPECT_EQ(ObjectText(file, facts, 11), "11 0 obj\r<</Subtype /SC /C[1.000 0.500 0.250]>>\rendobj\r");
   EXPECT_EQ(ObjectText(file, facts, 18), "18 0 obj\r<</FOV 859.200/OB/Min/OS 0.033333/Subtype/O>>\rendobj\r");
+  // The named views look at the same centre from the same distance.
+  EXPECT_NE(ObjectText(file, facts, 13).find("/CO 30.000 "), std::string::npos);
+  EXPECT_NE(ObjectText(file, facts, 13).find(" -25.000 10.000 10.000]"), std::string::npos);
+  EXPECT_NE(ObjectText(file, facts, 16).find(" 20.000 25.000 31.213]"), std::string::npos);
+  EXPECT_EQ(ObjectText(file, facts, 17).substr(0, 9), "17 0 obj\r");
 }
 
 TEST(Save, NumbersUseAPeriodUnderACommaLocale) {

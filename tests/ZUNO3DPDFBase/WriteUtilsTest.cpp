@@ -37,7 +37,10 @@ class ZUNO3DPDFWriteUtilsProbe {
   static constexpr auto WriteBackGroundColor = &W::WriteBackGroundColor;
   static constexpr auto GetCreationDate = &W::GetCreationDate;
   static constexpr auto WriteCreationDate = &W::WriteCreationDate;
+  static constexpr auto GetNamedView = &W::GetNamedView;
+  static constexpr auto WriteNamedViews = &W::WriteNamedViews;
   static constexpr auto GenerateXRefTable = &W::GenerateXRefTable;
+  static constexpr auto GenerateXRefTableWithViews = &W::GenerateXRefTableWithViews;
   static constexpr auto WriteXRefTable = &W::WriteXRefTable;
   static constexpr auto GetXRefTableOffset = &W::GetXRefTableOffset;
   static constexpr auto WriteXRefTableOffset = &W::WriteXRefTableOffset;
@@ -120,6 +123,63 @@ TEST(WriteUtils, CrossReferenceTableOfTheLayoutExample) {
   const std::string offset = Take(text);
   EXPECT_EQ(offset, "6461");
   EXPECT_EQ(x + 492 + 119 + offset.size() + 9, 7085u);
+}
+
+TEST(WriteUtils, NamedViewsAreFittedLikeTheDefaultView) {
+  // Box (0, 0, 0)-(10, 20, 20): centre (5, 10, 10), radius 15, distance 30;
+  // each camera stands at centre - 30 x its third axis.
+  const float centre[3] = {5, 10, 10};
+  const std::string expected[4] = {
+      "13 0 obj\r<</Type /3DView /XN(Left) /MS /M /CO 30.000 /IN(c2f30d78-8ae1-45d8-a2cc-988053bbdd06) /P 18 0 R "
+      "/C2W[0.0 1.0 0.0 0.0 0.0 1.0 1.0 0.0 0.0 -25.000 10.000 10.000]>>\rendobj\r",
+      "14 0 obj\r<</Type /3DView /XN(Top) /MS /M /CO 30.000 /IN(45d998f5-cef3-43b2-81a3-00cae1415f0c) /P 18 0 R "
+      "/C2W[-1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 -1.0 5.000 10.000 40.000]>>\rendobj\r",
+      "15 0 obj\r<</Type /3DView /XN(Front) /MS /M /CO 30.000 /IN(93f6982f-16ea-43a6-9b63-f052bb7c59df) /P 18 0 R "
+      "/C2W[-1.0 0.0 0.0 0.0 0.0 1.0 0.0 1.0 0.0 5.000 -20.000 10.000]>>\rendobj\r",
+      "16 0 obj\r<</Type /3DView /XN(Isometric) /MS /M /CO 30.000 /IN(a86af238-7972-4704-903a-1081da45202b) "
+      "/P 18 0 R /C2W[0.707107 -0.707107 0.0 -0.5 -0.5 0.707107 -0.5 -0.5 -0.707107 20.000 25.000 31.213]>>"
+      "\rendobj\r",
+  };
+  for (int i = 0; i < 4; ++i) {
+    char* text = nullptr;
+    ASSERT_EQ(P::GetNamedView(i, 15.0f, centre, text), 0u);
+    EXPECT_EQ(Take(text), expected[i]);
+  }
+  // The section: objects 12 and 17 as fixed, the four views between them.
+  Sink sink;
+  uint32_t count = 7, lengths[4] = {0, 0, 0, 0};
+  ASSERT_EQ(P::WriteNamedViews(sink.Get(), 15.0f, centre, false, lengths, count), 0u);
+  const std::string body12(zuno3dpdf::kBody12);
+  EXPECT_EQ(sink.Contents(), body12.substr(0, 56) + expected[0] + expected[1] + expected[2] + expected[3] +
+                                 body12.substr(818));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(lengths[i], expected[i].size()) << i;
+  EXPECT_EQ(count, 7 + 56 + 107 + lengths[0] + lengths[1] + lengths[2] + lengths[3]);
+
+  // Beside the fixed default view they keep the layout's fixed bytes.
+  Sink fixed;
+  count = 0;
+  ASSERT_EQ(P::WriteNamedViews(fixed.Get(), 15.0f, centre, true, lengths, count), 0u);
+  EXPECT_EQ(fixed.Contents(), body12);
+  EXPECT_EQ(count, 925u);
+  EXPECT_EQ(std::vector<uint32_t>(lengths, lengths + 4), (std::vector<uint32_t>{182, 184, 184, 212}));
+}
+
+TEST(WriteUtils, CrossReferenceTableFollowsTheNamedViewsLengths) {
+  const uint32_t fixed[4] = {182, 184, 184, 212};
+  char* a = nullptr;
+  char* b = nullptr;
+  ASSERT_EQ(P::GenerateXRefTable(4136, 290, 55, 50, a), 0u);
+  ASSERT_EQ(P::GenerateXRefTableWithViews(4136, 290, 55, fixed, 50, b), 0u);
+  EXPECT_EQ(Take(a), Take(b));
+  // Each view 10 bytes longer: 14 moves by 10, 17 and later by 40.
+  const uint32_t longer[4] = {192, 194, 194, 222};
+  ASSERT_EQ(P::GenerateXRefTableWithViews(4136, 290, 55, longer, 50, b), 0u);
+  const std::string table = Take(b);
+  auto entry = [&](int n) { return std::stoul(table.substr(12 + 20 * static_cast<size_t>(n), 10)); };
+  EXPECT_EQ(entry(13), 5175u);
+  EXPECT_EQ(entry(14), 5357u + 10);
+  EXPECT_EQ(entry(16), 5725u + 30);
+  for (int n = 17; n < 24; ++n) EXPECT_EQ(entry(n), (std::vector<unsigned long>{5937, 6044, 6094, 6186, 6245, 6365, 6441})[n - 17] + 40) << n;
 }
 
 TEST(WriteUtils, StartxrefKeepsAllTenDigits) {
@@ -408,6 +468,11 @@ TEST(WriteUtils, EveryStepFailsCleanly) {
       {"markup", [](FILE* f, uint32_t& n, uint32_t&) { return P::WriteSectionDataBodySize_Markup(f, n); }},
       {"background", [&](FILE* f, uint32_t& n, uint32_t& l) { return P::WriteBackGroundColor(f, &document, l, n); }},
       {"body 12", [](FILE* f, uint32_t& n, uint32_t&) { return P::WriteSectionDataBody_12(f, n); }},
+      {"named views", [](FILE* f, uint32_t& n, uint32_t&) {
+         const float centre[3] = {5, 10, 10};
+         uint32_t lengths[4] = {0, 0, 0, 0};
+         return P::WriteNamedViews(f, 15.0f, centre, false, lengths, n);
+       }},
       {"projection", [](FILE* f, uint32_t& n, uint32_t& l) { return P::WriteCameraAngle(f, 2.0f, false, l, n); }},
       {"dates", [](FILE* f, uint32_t& n, uint32_t&) { return P::WriteCreationDate(f, n); }},
       {"body 2", [](FILE* f, uint32_t& n, uint32_t&) { return P::WriteSectionDataBody_2(f, n); }},

@@ -55,6 +55,31 @@ TEST(RenderCamera, DefaultCameraMatchesTheWrittenView) {
   EXPECT_NEAR(y, 300, 0.05);
 }
 
+TEST(RenderCamera, NamedViewsAreTheWrittenNamedViews) {
+  // Box (0,0,0)-(10,20,20): the writer's objects 13 to 16 carry these
+  // cameras (distance 30 from the centre (5, 10, 10)).
+  const float lo[3] = {0, 0, 0}, hi[3] = {10, 20, 20}, grey[3] = {0.5f, 0.5f, 0.5f};
+  const ZUNOScene scene = BoxScene(lo, hi, grey);
+  struct Case {
+    const char* name;
+    double c2w[12];
+  };
+  const Case cases[] = {
+      {"left", {0, 1, 0, 0, 0, 1, 1, 0, 0, -25, 10, 10}},
+      {"top", {-1, 0, 0, 0, 1, 0, 0, 0, -1, 5, 10, 40}},
+      {"front", {-1, 0, 0, 0, 0, 1, 0, 1, 0, 5, -20, 10}},
+      {"iso", {0.707107, -0.707107, 0, -0.5, -0.5, 0.707107, -0.5, -0.5, -0.707107, 20, 25, 31.213}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZUNORenderCamera camera;
+    std::string error;
+    ASSERT_TRUE(ZUNORenderNamedCamera(scene, c.name, camera, error)) << error;
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(camera.cameraToWorld[i], c.c2w[i], 5e-4) << i;
+    EXPECT_NEAR(camera.orthoScale, 1.0 / 30, 1e-6);
+  }
+}
+
 TEST(RenderCamera, ReadsTheViewBackFromOurObjects) {
   const std::string objects =
       "\r9 0 obj\r<</Type /3DView /CO 30.000 /XN(Default) /SA 23 0 R /LS 20 0 R /NA[] /NR true /P 18 0 R /RM 12 0 R "
