@@ -30,11 +30,11 @@ constexpr float kSmoothingAngleDegrees = 80.0f;
 // duplicate removal, no merging of meshes, no change to the node tree. It
 // runs in three rounds: the file as read and checked; polygons split once
 // each mesh says truly what its faces are; normals made once the file's own
-// have been looked at, and vertices joined only then, so that computed
-// normals keep the creases.
+// have been looked at. Vertices are not joined here: the scene document
+// welds every reader's meshes by exact position when it takes them.
 constexpr unsigned kReadSteps = aiProcess_ValidateDataStructure;
 constexpr unsigned kSplitSteps = aiProcess_Triangulate | aiProcess_SortByPType;
-constexpr unsigned kFinishSteps = aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices;
+constexpr unsigned kFinishSteps = aiProcess_GenSmoothNormals;
 
 // Some readers (PLY) misstate which kinds of faces a mesh holds, and the
 // triangulation asserts on that; the faces themselves say it. A face without

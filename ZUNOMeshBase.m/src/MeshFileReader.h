@@ -8,8 +8,8 @@
 #include "ZUNOScene.h"
 
 // Reads the mesh file at `path` (UTF-8) with assimp into `out`: polygons are
-// triangulated, normals computed where the file has none, and vertices that
-// agree in every attribute shared. Returns false with a one-line `error`
+// triangulated and normals computed where the file has none (vertices are
+// welded later, by the scene document). Returns false with a one-line `error`
 // (assimp's own message where it has one, without the file name) when the
 // file cannot be read or holds nothing usable. Never throws.
 //
