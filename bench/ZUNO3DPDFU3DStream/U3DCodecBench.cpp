@@ -79,6 +79,11 @@ int main() {
         std::fprintf(stderr, "decoding failed: %s\n", error.c_str());
         return 1;
       }
+      if (i == 0 && (decoded.meshes.size() != 1 || decoded.meshes[0].positions != scene.meshes[0].positions ||
+                     decoded.meshes[0].indices != scene.meshes[0].indices)) {
+        std::fprintf(stderr, "the decoded triangles differ from the encoded ones\n");
+        return 1;
+      }
     }
     const double decodeSeconds = Seconds(start) / rounds;
     U3DEncodeOptions compact;
