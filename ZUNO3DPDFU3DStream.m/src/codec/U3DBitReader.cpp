@@ -15,15 +15,16 @@ size_t U3DBitReader::BytesLeft() const {
 }
 
 // count <= 32 stream bits from position, the first in bit 0; zero past the end.
-uint32_t U3DBitReader::PeekBits(uint64_t position, int count) const {
+U3D_ALWAYS_INLINE uint32_t U3DBitReader::PeekBits(uint64_t position, int count) const {
   const uint64_t byteIndex = position >> 3;
   const int shift = static_cast<int>(position & 7);
   uint64_t word = 0;
   if (byteIndex + 8 <= size_) {
-    // Whole 8 bytes at hand: assembled little-endian, which compilers turn
-    // into one load.
-    const uint8_t* p = data_ + byteIndex;
-    for (int i = 0; i < 8; ++i) word |= static_cast<uint64_t>(p[i]) << (8 * i);
+    // Whole 8 bytes at hand: one little-endian load.
+    std::memcpy(&word, data_ + byteIndex, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
   } else {
     for (uint64_t i = 0; i < 5 && byteIndex + i < size_; ++i) {
       word |= static_cast<uint64_t>(data_[byteIndex + i]) << (8 * i);
@@ -33,78 +34,95 @@ uint32_t U3DBitReader::PeekBits(uint64_t position, int count) const {
   return static_cast<uint32_t>(word & ((count == 32) ? 0xFFFFFFFFull : ((1ull << count) - 1)));
 }
 
-void U3DBitReader::CheckEnd() {
+U3D_ALWAYS_INLINE void U3DBitReader::CheckEnd() {
   if (position_ > bitCount_) Fail(Status::kTruncated);
 }
 
-bool U3DBitReader::DecodeTarget(uint32_t total, uint32_t* target) {
-  // The code window: the bit at the read position on top, then, after the
-  // pending underflow bits, the next 15 bits. The stream is lowest bit first,
-  // the window highest bit first, hence the reversals.
-  const uint32_t top = PeekBits(position_, 1);
-  const uint32_t rest = PeekBits(position_ + 1 + underflow_, 15);
-  const uint32_t reversed =
-      (static_cast<uint32_t>(ReverseByte(static_cast<uint8_t>(rest))) << 7) |
-      (ReverseByte(static_cast<uint8_t>(rest >> 8)) >> 1);
-  const uint32_t window = (top << 15) | (reversed & 0x7FFF);
+U3D_ALWAYS_INLINE bool U3DBitReader::DecodeTarget(uint32_t total, uint32_t* target) {
+  if (!windowKnown_) {
+    // The code window: the bit at the read position on top, then, after the
+    // pending underflow bits, the next 15 bits. The stream is lowest bit
+    // first, the window highest bit first, hence the reversal. From here on
+    // Renormalise keeps it up to date.
+    window_ = underflow_ == 0
+                  ? Reverse16(PeekBits(position_, 16))
+                  : (PeekBits(position_, 1) << 15) | (Reverse16(PeekBits(position_ + 1 + underflow_, 15)) >> 1);
+    windowKnown_ = true;
+  }
   if (position_ + 16 + underflow_ > bitCount_) windowPastEnd_ = true;
-  if (window < low_ || window > high_) {
+  if (window_ < low_ || window_ > high_) {
     Fail(Status::kCorrupt);
     return false;
   }
   const uint32_t range = high_ - low_ + 1;
-  *target = (total * (window - low_ + 1) - 1) / range;
+  *target = (total * (window_ - low_ + 1) - 1) / range;
   return true;
 }
 
-void U3DBitReader::Consume(uint32_t cumulative, uint32_t frequency, uint32_t total) {
+U3D_ALWAYS_INLINE void U3DBitReader::Consume(uint32_t cumulative, uint32_t frequency, uint32_t total) {
   const uint32_t range = high_ - low_ + 1;
   high_ = low_ + range * (cumulative + frequency) / total - 1;
   // The first symbol of a context (the escape, or value 0 of a static one)
   // is common enough to spare its division.
   low_ = cumulative == 0 ? low_ : low_ + range * cumulative / total;
-  // The leading bits that high and low share are settled: shift them all
-  // out at once (16 when the two are equal), ones coming into high.
-  uint64_t consumed = 0;
-  uint32_t differ = (high_ ^ low_) & 0xFFFF;
-  while (consumed < 16 && (differ & 0x8000) == 0) {
-    differ <<= 1;
-    ++consumed;
-  }
-  if (consumed > 0) {
-    low_ = (low_ << consumed) & 0xFFFF;
-    high_ = ((high_ << consumed) & 0xFFFF) | ((1u << consumed) - 1);
-  }
-  if (consumed > 0) {
-    consumed += underflow_;
-    underflow_ = 0;
-  }
-  while ((low_ & 0x4000) != 0 && (high_ & 0x4000) == 0) {
-    low_ = (low_ & 0x3FFF) << 1;
-    high_ = ((high_ & 0x3FFF) << 1) | 0x8001;
-    ++underflow_;
-  }
-  position_ += consumed;
+  Renormalise();
 }
 
-uint8_t U3DBitReader::ReadU8() {
+U3D_ALWAYS_INLINE void U3DBitReader::ConsumeByte(uint32_t symbol) {
+  const uint32_t range = high_ - low_ + 1;
+  high_ = low_ + ((range * (symbol + 1)) >> 8) - 1;
+  low_ = low_ + ((range * symbol) >> 8);
+  Renormalise();
+}
+
+U3D_ALWAYS_INLINE void U3DBitReader::Renormalise() {
+  // The stream bits that follow the window, first bit on top: whatever the
+  // shifts below move out of the window, these move in (at most 31).
+  uint32_t incoming = Reverse32(PeekBits(position_ + 16 + underflow_, 32));
+  // The leading bits that high and low share are settled: shift them all
+  // out at once (16 when the two are equal), ones coming into high; the
+  // pending underflow bits go with them.
+  const int settled = SharedLeadingBits16(high_, low_);
+  if (settled > 0) {
+    low_ = (low_ << settled) & 0xFFFF;
+    high_ = ((high_ << settled) & 0xFFFF) | ((1u << settled) - 1);
+    window_ = ((window_ << settled) | (incoming >> (32 - settled))) & 0xFFFF;
+    incoming <<= settled;
+    position_ += static_cast<uint64_t>(settled) + underflow_;
+    underflow_ = 0;
+  }
+  // Then every underflow step at once: bit 14 leaves low, high and the
+  // window, whose top bit stays.
+  const int steps = UnderflowSteps(low_, high_);
+  if (steps > 0) {
+    low_ = (low_ << steps) & 0x7FFF;
+    high_ = 0x8000 | ((high_ << steps) & 0x7FFF) | ((1u << steps) - 1);
+    window_ = (window_ & 0x8000) | ((window_ << steps) & 0x7FFF) | (incoming >> (32 - steps));
+    underflow_ += static_cast<uint32_t>(steps);
+  }
+}
+
+U3D_ALWAYS_INLINE uint32_t U3DBitReader::ReadByte() {
   if (!Ok()) return 0;
   if (InInitialState()) {
     const uint8_t value = static_cast<uint8_t>(PeekBits(position_, 8));
     position_ += 8;
+    windowKnown_ = false;
     CheckEnd();
     return Ok() ? value : 0;
   }
   uint32_t target;
   if (!DecodeTarget(256, &target)) return 0;
-  Consume(target, 1, 256);
+  ConsumeByte(target);
   CheckEnd();
   return Ok() ? ReverseByte(static_cast<uint8_t>(target)) : 0;
 }
 
+uint8_t U3DBitReader::ReadU8() { return static_cast<uint8_t>(ReadByte()); }
+
 uint16_t U3DBitReader::ReadU16() {
-  const uint16_t low = ReadU8();
-  const uint16_t high = ReadU8();
+  const uint32_t low = ReadByte();
+  const uint32_t high = ReadByte();
   return Ok() ? static_cast<uint16_t>(low | (high << 8)) : 0;
 }
 
@@ -112,12 +130,15 @@ uint32_t U3DBitReader::ReadU32() {
   if (Ok() && InInitialState()) {
     const uint32_t value = PeekBits(position_, 32);
     position_ += 32;
+    windowKnown_ = false;
     CheckEnd();
     return Ok() ? value : 0;
   }
-  const uint32_t low = ReadU16();
-  const uint32_t high = ReadU16();
-  return Ok() ? low | (high << 16) : 0;
+  uint32_t value = ReadByte();
+  value |= ReadByte() << 8;
+  value |= ReadByte() << 16;
+  value |= ReadByte() << 24;
+  return Ok() ? value : 0;
 }
 
 uint64_t U3DBitReader::ReadU64() {

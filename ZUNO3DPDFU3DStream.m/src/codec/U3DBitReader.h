@@ -63,11 +63,16 @@ class U3DBitReader {
 
  private:
   uint32_t ReadCompressed(uint32_t context, int width);
+  uint32_t ReadByte();
   uint32_t ReadRaw(int width);
   uint32_t PeekBits(uint64_t position, int count) const;
   // Returns the target below `total` for the next symbol, or sets kCorrupt.
   bool DecodeTarget(uint32_t total, uint32_t* target);
   void Consume(uint32_t cumulative, uint32_t frequency, uint32_t total);
+  // Consume for a symbol of the byte context (total 256, frequency 1).
+  void ConsumeByte(uint32_t symbol);
+  // Shifts out the settled bits and takes the underflow steps.
+  void Renormalise();
   void CheckEnd();
   bool InInitialState() const { return high_ == 0xFFFF && low_ == 0 && underflow_ == 0; }
 
@@ -78,6 +83,10 @@ class U3DBitReader {
   uint32_t high_ = 0xFFFF;
   uint32_t low_ = 0;
   uint32_t underflow_ = 0;
+  // The code window of the next symbol, kept up to date by Renormalise once
+  // known; reads of plain bits (in the initial state) make it unknown.
+  uint32_t window_ = 0;
+  bool windowKnown_ = false;
   bool noCompression_;
   Status status_ = Status::kOk;
   bool windowPastEnd_ = false;

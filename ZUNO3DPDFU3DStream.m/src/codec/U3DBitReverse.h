@@ -3,6 +3,14 @@
 
 #include <cstdint>
 
+// The coder's per-symbol steps are small and called from a few places each;
+// inlining them is what keeps a symbol to a few dozen instructions.
+#if defined(__GNUC__) || defined(__clang__)
+#define U3D_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define U3D_ALWAYS_INLINE inline
+#endif
+
 namespace u3d {
 
 // The byte with bit 0 swapped with bit 7, 1 with 6, and so on: the coder's
@@ -15,11 +23,44 @@ inline uint8_t ReverseByte(uint8_t value) {
   return static_cast<uint8_t>(v);
 }
 
+// The low 16 bits of value in the opposite order.
+inline uint32_t Reverse16(uint32_t value) {
+  uint32_t v = value & 0xFFFFu;
+  v = ((v & 0xFF00u) >> 8) | ((v & 0x00FFu) << 8);
+  v = ((v & 0xF0F0u) >> 4) | ((v & 0x0F0Fu) << 4);
+  v = ((v & 0xCCCCu) >> 2) | ((v & 0x3333u) << 2);
+  v = ((v & 0xAAAAu) >> 1) | ((v & 0x5555u) << 1);
+  return v;
+}
+
+// The 32 bits of value in the opposite order.
+inline uint32_t Reverse32(uint32_t value) {
+  uint32_t v = value;
+  v = (v >> 16) | (v << 16);
+  v = ((v & 0xFF00FF00u) >> 8) | ((v & 0x00FF00FFu) << 8);
+  v = ((v & 0xF0F0F0F0u) >> 4) | ((v & 0x0F0F0F0Fu) << 4);
+  v = ((v & 0xCCCCCCCCu) >> 2) | ((v & 0x33333333u) << 2);
+  v = ((v & 0xAAAAAAAAu) >> 1) | ((v & 0x55555555u) << 1);
+  return v;
+}
+
 // The low `count` bits of value (count <= 16) in the opposite order.
-inline uint32_t ReverseLowBits(uint32_t value, int count) {
-  const uint32_t reversed16 = (static_cast<uint32_t>(ReverseByte(static_cast<uint8_t>(value))) << 8) |
-                              ReverseByte(static_cast<uint8_t>(value >> 8));
-  return reversed16 >> (16 - count);
+inline uint32_t ReverseLowBits(uint32_t value, int count) { return Reverse16(value) >> (16 - count); }
+
+// How many steps of the coder's underflow rule (low in 0x4000..0x7FFF, high
+// in 0x8000..0xBFFF: drop bit 14 of both) apply in a row to low and high,
+// whose top bits already differ: the run of bits, from bit 14 down, where low
+// has a 1 and high a 0.
+inline int UnderflowSteps(uint32_t low, uint32_t high) {
+  const uint32_t run = (low & ~high & 0x7FFFu) << 17;  // bit 14 on top
+  const uint32_t stop = ~run;                          // low 17 bits are ones
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_clz(stop);
+#else
+  int steps = 0;
+  for (uint32_t bit = 0x80000000u; (stop & bit) == 0; bit >>= 1) ++steps;
+  return steps;
+#endif
 }
 
 // How many of the 16 low bits of a and b agree from bit 15 down before the

@@ -19,7 +19,7 @@ void U3DBitWriter::EmitBit(uint32_t bit) {
   }
 }
 
-void U3DBitWriter::EmitBits(uint32_t bits, int count) {
+U3D_ALWAYS_INLINE void U3DBitWriter::EmitBits(uint32_t bits, int count) {
   // count <= 32 and bits has no bit set at or above count.
   pending_ |= static_cast<uint64_t>(bits) << pendingCount_;
   const int filled = pendingCount_ + count;
@@ -35,52 +35,71 @@ void U3DBitWriter::EmitBits(uint32_t bits, int count) {
   }
 }
 
-void U3DBitWriter::EncodeSymbol(uint32_t cumulative, uint32_t frequency, uint32_t total) {
+U3D_ALWAYS_INLINE void U3DBitWriter::EncodeSymbol(uint32_t cumulative, uint32_t frequency, uint32_t total) {
   const uint32_t range = high_ - low_ + 1;
   high_ = low_ + range * (cumulative + frequency) / total - 1;
   // The first symbol of a context (the escape, or value 0 of a static one)
   // is common enough to spare its division.
   low_ = cumulative == 0 ? low_ : low_ + range * cumulative / total;
+  Renormalise();
+}
+
+U3D_ALWAYS_INLINE void U3DBitWriter::EncodeByte(uint32_t symbol) {
+  const uint32_t range = high_ - low_ + 1;
+  high_ = low_ + ((range * (symbol + 1)) >> 8) - 1;
+  low_ = low_ + ((range * symbol) >> 8);
+  Renormalise();
+}
+
+U3D_ALWAYS_INLINE void U3DBitWriter::Renormalise() {
   // The leading bits high and low share are settled. The first goes out
   // followed by the pending underflow bits (its complement), then the rest,
   // highest first.
   const int settled = SharedLeadingBits16(high_, low_);
   if (settled > 0) {
     const uint32_t first = (low_ >> 15) & 1;
-    EmitBits(first, 1);
-    while (underflow_ > 0) {
-      const int count = underflow_ < 32 ? static_cast<int>(underflow_) : 32;
-      const uint32_t ones = count == 32 ? 0xFFFFFFFFu : (1u << count) - 1;
-      EmitBits(first ? 0 : ones, count);
-      underflow_ -= static_cast<uint32_t>(count);
-    }
-    if (settled > 1) {
-      const int rest = settled - 1;
-      EmitBits(ReverseLowBits((low_ >> (16 - settled)) & ((1u << rest) - 1), rest), rest);
+    if (underflow_ == 0) {
+      EmitBits(ReverseLowBits(low_ >> (16 - settled), settled), settled);
+    } else {
+      EmitBits(first, 1);
+      while (underflow_ > 0) {
+        const int count = underflow_ < 32 ? static_cast<int>(underflow_) : 32;
+        const uint32_t ones = count == 32 ? 0xFFFFFFFFu : (1u << count) - 1;
+        EmitBits(first ? 0 : ones, count);
+        underflow_ -= static_cast<uint32_t>(count);
+      }
+      if (settled > 1) {
+        const int rest = settled - 1;
+        EmitBits(ReverseLowBits((low_ >> (16 - settled)) & ((1u << rest) - 1), rest), rest);
+      }
     }
     low_ = (low_ << settled) & 0xFFFF;
     high_ = ((high_ << settled) & 0xFFFF) | ((1u << settled) - 1);
   }
-  while ((low_ & 0x4000) != 0 && (high_ & 0x4000) == 0) {
-    low_ = (low_ & 0x3FFF) << 1;
-    high_ = ((high_ & 0x3FFF) << 1) | 0x8001;
-    ++underflow_;
+  // Then every underflow step at once: bit 14 leaves both.
+  const int steps = UnderflowSteps(low_, high_);
+  if (steps > 0) {
+    low_ = (low_ << steps) & 0x7FFF;
+    high_ = 0x8000 | ((high_ << steps) & 0x7FFF) | ((1u << steps) - 1);
+    underflow_ += static_cast<uint32_t>(steps);
   }
 }
 
-void U3DBitWriter::WriteU8(uint8_t value) {
+U3D_ALWAYS_INLINE void U3DBitWriter::WriteByte(uint32_t value) {
   if (InInitialState()) {
     // The byte context codes a byte from the initial state as its own bits,
     // lowest first, and returns to the initial state.
     EmitBits(value, 8);
     return;
   }
-  EncodeSymbol(ReverseByte(value), 1, 256);
+  EncodeByte(ReverseByte(static_cast<uint8_t>(value)));
 }
 
+void U3DBitWriter::WriteU8(uint8_t value) { WriteByte(value); }
+
 void U3DBitWriter::WriteU16(uint16_t value) {
-  WriteU8(static_cast<uint8_t>(value));
-  WriteU8(static_cast<uint8_t>(value >> 8));
+  WriteByte(value & 0xFF);
+  WriteByte(value >> 8);
 }
 
 void U3DBitWriter::WriteU32(uint32_t value) {
@@ -88,8 +107,10 @@ void U3DBitWriter::WriteU32(uint32_t value) {
     EmitBits(value, 32);
     return;
   }
-  WriteU16(static_cast<uint16_t>(value));
-  WriteU16(static_cast<uint16_t>(value >> 16));
+  WriteByte(value & 0xFF);
+  WriteByte((value >> 8) & 0xFF);
+  WriteByte((value >> 16) & 0xFF);
+  WriteByte(value >> 24);
 }
 
 void U3DBitWriter::WriteU64(uint64_t value) {

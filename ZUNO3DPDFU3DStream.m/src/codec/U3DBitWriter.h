@@ -50,7 +50,12 @@ class U3DBitWriter {
  private:
   void WriteCompressed(uint32_t context, uint32_t value, int width);
   void WriteRaw(uint32_t value, int width);
+  void WriteByte(uint32_t value);  // value < 256
   void EncodeSymbol(uint32_t cumulative, uint32_t frequency, uint32_t total);
+  // EncodeSymbol for a symbol of the byte context (total 256, frequency 1).
+  void EncodeByte(uint32_t symbol);
+  // Moves the settled bits out and takes the underflow steps.
+  void Renormalise();
   void EmitBit(uint32_t bit);
   void EmitBits(uint32_t bits, int count);
   bool InInitialState() const { return high_ == 0xFFFF && low_ == 0 && underflow_ == 0; }
