@@ -11,13 +11,17 @@
 
 // Writes an output file so that a failure destroys nothing.
 //
-// Open() creates a new file beside the target, exclusively, under an
-// unguessable name, with the permissions that fopen(target, "wb") would have
-// given (0666 less the umask for a new file; an existing target's own mode).
-// The caller writes through GetStream(). Commit() flushes, syncs and closes it,
-// checking each step, and only then renames it over the target. Abort(), a
-// failed Commit() or destruction without Commit() removes the new file and
-// leaves whatever was at the target untouched.
+// Open() makes a new file in the target's folder with the permissions that
+// fopen(target, "wb") would have given (0666 less the umask for a new file;
+// an existing target's own mode). On Linux it has no name while it is written
+// (O_TMPFILE), so a process killed meanwhile leaves nothing behind; where the
+// file system refuses that, or with kNamedStaging, it is created exclusively
+// under an unguessable hidden name beside the target. The caller writes (and
+// may read back) through GetStream(). Commit() flushes, syncs and closes it,
+// checking each step, gives an unnamed file a fresh unique name in the folder,
+// and only then renames it over the target. Abort(), a failed Commit() or
+// destruction without Commit() removes the new file and leaves whatever was at
+// the target untouched.
 //
 // A target that is a symbolic link is written through: the file it leads to
 // is replaced and the link stays. A file with several hard links is replaced
@@ -30,10 +34,13 @@ class ZUNOBASE_API ZUNOOutputFile {
   ZUNOOutputFile(const ZUNOOutputFile&) = delete;
   ZUNOOutputFile& operator=(const ZUNOOutputFile&) = delete;
 
+  enum Staging { kUnnamedWherePossible, kNamedStaging };
+
   // Checks CanReplace(target) and creates the staging file. Fails when a file
   // is already open in this object.
-  ZUNOResult Open(const ZUNOFilePath& target);
-  // The stream to write to; null before Open or after Commit/Abort.
+  ZUNOResult Open(const ZUNOFilePath& target, Staging staging = kUnnamedWherePossible);
+  // The stream to write to, open for reading too; null before Open or after
+  // Commit/Abort.
   FILE* GetStream() const { return stream_; }
   // fflush + sync + fclose, then rename over the target. On any failure the
   // staging file is removed and the target is left as it was.
@@ -42,7 +49,9 @@ class ZUNOBASE_API ZUNOOutputFile {
   void Abort();
 
   const ZUNOFilePath& GetTargetPath() const { return target_; }
+  // The staging file's name; empty while it has none (unnamed staging).
   const ZUNOFilePath& GetStagingPath() const { return staging_; }
+  bool IsStagingUnnamed() const { return stream_ != nullptr && unnamed_; }
   // A one-line description of the last failure, naming the file.
   const std::string& GetLastError() const { return lastError_; }
 
@@ -56,10 +65,14 @@ class ZUNOBASE_API ZUNOOutputFile {
  private:
   ZUNOResult Fail(const std::string& message);
   void ForgetStaging();
+  ZUNOResult OpenNamed(const ZUNOFilePath& target, int permissions, bool keepMode);
+  // Gives the unnamed staging file a unique name beside the target.
+  ZUNOResult NameUnnamed();
 
   ZUNOFilePath target_;
   ZUNOFilePath staging_;
   FILE* stream_ = nullptr;
+  bool unnamed_ = false;
   // Registry entry that removes the staging file on an interruption
   // (ZUNOSignalCleanup); -1 when none.
   int cleanupSlot_ = -1;

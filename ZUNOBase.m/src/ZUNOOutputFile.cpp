@@ -35,6 +35,16 @@ ZUNOFilePath ResolveLink(const ZUNOFilePath& target) {
   return result;
 }
 
+// Why an output at `name` cannot be written, from the errno of its failed
+// stat (anything but ENOENT).
+std::string WhyNotWritable(const std::string& name, int error) {
+  const std::string quoted = "\"" + name + "\"";
+  if (error == ENAMETOOLONG) return quoted + " cannot be written: the name is too long for the file system";
+  if (error == ENOTDIR) return quoted + " cannot be written: a part of its folder path is not a folder";
+  if (error == EACCES) return quoted + " cannot be written: permission denied";
+  return quoted + " cannot be written: " + zuno_exclusive::DescribeError(error);
+}
+
 // Makes the directory entry of a rename durable; best effort.
 void SyncFolder(const ZUNOFilePath& folder) {
   const std::string name = folder.IsValid() ? folder.ToUTF8() : std::string(".");
@@ -44,6 +54,30 @@ void SyncFolder(const ZUNOFilePath& folder) {
   ::close(fd);
 }
 #endif
+
+#if defined(__linux__) && defined(O_TMPFILE)
+#  define ZUNO_HAVE_UNNAMED_STAGING 1
+
+// The name under which the process reaches an open descriptor's file; linkat
+// gives an unnamed file a name through it.
+std::string DescriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
+// A file without a name in `folder`, or -1 where the file system refuses one
+// (or /proc, needed to name it at the end, is missing).
+int OpenUnnamed(const ZUNOFilePath& folder, int permissions) {
+  const std::string name = folder.IsValid() ? folder.ToUTF8() : std::string(".");
+  const int descriptor = ::open(name.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(permissions));
+  if (descriptor < 0) return -1;
+  if (::access(DescriptorPath(descriptor).c_str(), F_OK) != 0) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+#endif
+
+// The stem of a staging file's name: hidden, after the target's name.
+ZUNOString StagingStem(const ZUNOFilePath& target) { return ZUNOString(L".") + target.GetName(); }
 
 }  // namespace
 
@@ -87,7 +121,7 @@ ZUNOResult ZUNOOutputFile::CanReplace(const ZUNOFilePath& target) {
 #endif
 }
 
-ZUNOResult ZUNOOutputFile::Open(const ZUNOFilePath& requestedTarget) {
+ZUNOResult ZUNOOutputFile::Open(const ZUNOFilePath& requestedTarget, Staging staging) {
   if (stream_) return Fail("an output file is already open for \"" + target_.ToUTF8() + "\"");
   lastError_.clear();
 #if defined(_WIN32)
@@ -108,14 +142,47 @@ ZUNOResult ZUNOOutputFile::Open(const ZUNOFilePath& requestedTarget) {
   if (CanReplace(target).IsFailure()) {
     if (target.IsDirectory()) return Fail("\"" + target.ToUTF8() + "\" is a folder");
     if (target.Exists() && !target.IsRegularFile()) return Fail("\"" + target.ToUTF8() + "\" is not a regular file");
+#if !defined(_WIN32)
+    struct stat info;
+    if (::stat(target.ToUTF8().c_str(), &info) != 0 && errno != ENOENT) {
+      return Fail(WhyNotWritable(target.ToUTF8(), errno));
+    }
+#endif
     return Fail("\"" + target.ToUTF8() + "\" cannot be written (read-only or not accessible)");
   }
 
+#if defined(ZUNO_HAVE_UNNAMED_STAGING)
+  if (staging == kUnnamedWherePossible) {
+    const int descriptor = OpenUnnamed(target.GetParent(), permissions);
+    if (descriptor >= 0) {
+      if (keepMode) ::fchmod(descriptor, static_cast<mode_t>(permissions));
+      FILE* stream = zuno_exclusive::OpenDuplicate(descriptor, "w+");
+      zuno_exclusive::CloseDescriptor(descriptor);
+      if (stream) {
+        target_ = target;
+        staging_ = ZUNOFilePath();
+        stream_ = stream;
+        unnamed_ = true;
+        return ZUNO_SUCCESS;
+      }
+    }
+  }
+#else
+  (void)staging;
+#endif
+#if defined(_WIN32)
+  return OpenNamed(target, permissions, false);
+#else
+  return OpenNamed(target, permissions, keepMode);
+#endif
+}
+
+ZUNOResult ZUNOOutputFile::OpenNamed(const ZUNOFilePath& target, int permissions, bool keepMode) {
   const ZUNOFilePath folder = target.GetParent();
   int lastError = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     ZUNOString name;
-    if (!zuno_exclusive::MakeUniqueName(ZUNOString(L".") + target.GetName(), ZUNOString(L"part"), name)) {
+    if (!zuno_exclusive::MakeUniqueName(StagingStem(target), ZUNOString(L"part"), name)) {
       return Fail("no random source for a file beside \"" + target.ToUTF8() + "\"");
     }
     const ZUNOFilePath candidate = folder.Join(name);
@@ -125,8 +192,10 @@ ZUNOResult ZUNOOutputFile::Open(const ZUNOFilePath& requestedTarget) {
     if (status == zuno_exclusive::CreateStatus::kFailed) break;
 #if !defined(_WIN32)
     if (keepMode) ::fchmod(descriptor, static_cast<mode_t>(permissions));
+#else
+    (void)keepMode;
 #endif
-    FILE* stream = zuno_exclusive::OpenDuplicate(descriptor, "wb");
+    FILE* stream = zuno_exclusive::OpenDuplicate(descriptor, "w+");
     zuno_exclusive::CloseDescriptor(descriptor);
     if (!stream) {
       candidate.RemoveFile();
@@ -135,21 +204,54 @@ ZUNOResult ZUNOOutputFile::Open(const ZUNOFilePath& requestedTarget) {
     target_ = target;
     staging_ = candidate;
     stream_ = stream;
+    unnamed_ = false;
     cleanupSlot_ = zuno_cleanup::Register(staging_);
     return ZUNO_SUCCESS;
   }
   return Fail("cannot create \"" + target.ToUTF8() + "\": " + zuno_exclusive::DescribeError(lastError));
 }
 
+ZUNOResult ZUNOOutputFile::NameUnnamed() {
+#if defined(ZUNO_HAVE_UNNAMED_STAGING)
+  const std::string from = DescriptorPath(fileno(stream_));
+  const ZUNOFilePath folder = target_.GetParent();
+  int lastError = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    ZUNOString name;
+    if (!zuno_exclusive::MakeUniqueName(StagingStem(target_), ZUNOString(L"part"), name)) {
+      return Fail("no random source for a file beside \"" + target_.ToUTF8() + "\"");
+    }
+    const ZUNOFilePath candidate = folder.Join(name);
+    // linkat never replaces: a name someone else took is tried again.
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.ToUTF8().c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      staging_ = candidate;
+      cleanupSlot_ = zuno_cleanup::Register(staging_);
+      return ZUNO_SUCCESS;
+    }
+    lastError = errno;
+    if (lastError != EEXIST) break;
+  }
+  return Fail("cannot name the new file beside \"" + target_.ToUTF8() + "\": " +
+              zuno_exclusive::DescribeError(lastError));
+#else
+  return Fail("cannot name the new file beside \"" + target_.ToUTF8() + "\"");
+#endif
+}
+
 ZUNOResult ZUNOOutputFile::Commit() {
   if (!stream_) return Fail("nothing to commit for \"" + target_.ToUTF8() + "\"");
+  const bool synced = ZUNOFileIO::Sync(stream_).IsSuccess();
+  // An unnamed file is named while it is still open; naming it is the last
+  // step that can fail before the rename.
+  const bool named = synced && (!unnamed_ || NameUnnamed().IsSuccess());
   FILE* stream = stream_;
   stream_ = nullptr;
-  const bool synced = ZUNOFileIO::Sync(stream).IsSuccess();
+  unnamed_ = false;
   const bool closed = ZUNOFileIO::Close(stream).IsSuccess();
-  if (!synced || !closed) {
-    staging_.RemoveFile();
+  if (!synced || !named || !closed) {
+    if (staging_.IsValid()) staging_.RemoveFile();
     ForgetStaging();
+    if (synced && !named) return ZUNO_FAILURE;  // NameUnnamed said why
     return Fail("cannot write \"" + target_.ToUTF8() + "\" (disk full or write error)");
   }
 #if defined(_WIN32)
@@ -173,10 +275,12 @@ ZUNOResult ZUNOOutputFile::Commit() {
 }
 
 void ZUNOOutputFile::Abort() {
+  // An unnamed staging file goes with its last descriptor.
   if (stream_) {
     fclose(stream_);
     stream_ = nullptr;
   }
+  unnamed_ = false;
   if (staging_.IsValid()) {
     staging_.RemoveFile();
     ForgetStaging();

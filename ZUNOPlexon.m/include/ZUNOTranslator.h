@@ -11,6 +11,7 @@
 #include "ZUNOResult.h"
 
 class ZUNODocument;
+class ZUNOWarningRoute;
 struct ZUNOScene;
 
 // Runs one translation: input file -> source document -> target document ->
@@ -30,9 +31,10 @@ struct ZUNOScene;
 // "*.Writer.*" options, pre-processes, processes its user options, imports
 // from the source in the representation types both sides support, and saves.
 //
-// On failure the output path holds what it held before the run: a file
-// written by this run is removed, a file that was there before and was not
-// replaced is left alone, and a folder is never touched. An exception that
+// On failure the run removes only its own staging files, never a file at
+// the output path: the writers stage their files and rename them over the
+// output only when complete, so whatever stands there (the earlier file, or
+// one that another program wrote meanwhile) is left alone. An exception that
 // escapes a plug-in fails the run with a message. Warnings fired
 // during the run are collected (and, when a sink is set, passed on as they
 // come). One translator object runs translations one after the other, on one
@@ -105,6 +107,9 @@ class ZUNOPLEXON_API ZUNOTranslator {
   std::string error_;
   std::vector<std::string> warnings_;
   std::shared_ptr<ZUNOScene> sourceScene_;
+  // The route of the call in progress: warnings of a source that fails to
+  // load are kept from the sink.
+  ZUNOWarningRoute* route_ = nullptr;
 };
 
 #endif

@@ -12,7 +12,6 @@
 #include "ZUNOFilePath.h"
 #include "ZUNOFormatPlugin.h"
 #include "ZUNOFormatRegistry.h"
-#include "ZUNOOutputGuard.h"
 #include "ZUNORepType.h"
 #include "ZUNOTranslatorFiles.h"
 #include "ZUNOVisualizationRepresentation.h"
@@ -93,7 +92,7 @@ ZUNOResult OpenSource(const std::string& input, ZUNOFormatPlugin& plugin, ZUNOCo
 }
 
 // Loads the source's header, then its model.
-ZUNOResult LoadSource(const std::string& input, ZUNODocument& source, std::string& error) {
+ZUNOResult LoadSourceSteps(const std::string& input, ZUNODocument& source, std::string& error) {
   ZUNOResult result = source.LoadHeader();
   if (result.IsFailure()) {
     error = DocumentError(&source, input + ": the file header cannot be read");
@@ -106,6 +105,15 @@ ZUNOResult LoadSource(const std::string& input, ZUNODocument& source, std::strin
     return result;
   }
   return ZUNO_SUCCESS;
+}
+
+ZUNOResult LoadSource(const std::string& input, ZUNODocument& source, ZUNOWarningRoute* route, std::string& error) {
+  // What a reader warns of while it fails is the damage its error names: the
+  // host sees the one error line (the warnings stay in GetWarnings).
+  if (route) route->Hold();
+  const ZUNOResult result = LoadSourceSteps(input, source, error);
+  if (route) route->Release(!result.IsFailure());
+  return result;
 }
 
 }  // namespace
@@ -155,6 +163,10 @@ ZUNOResult ZUNOTranslator::Translate(const std::string& input, const std::string
   warnings_.clear();
   sourceScene_.reset();
   ZUNOWarningRoute route(warnings_, sink_, sinkUserData_);
+  // Run reaches the route through route_ for as long as this call lasts.
+  std::unique_ptr<ZUNOWarningRoute*, void (*)(ZUNOWarningRoute**)> forget(
+      &route_, [](ZUNOWarningRoute** route) { *route = nullptr; });
+  route_ = &route;
 
   std::string sourceLibrary, targetLibrary;
   ZUNOResult result = CheckInput(input, sourceLibrary);
@@ -162,7 +174,6 @@ ZUNOResult ZUNOTranslator::Translate(const std::string& input, const std::string
   result = CheckOutput(input, output, targetLibrary);
   if (!result.IsSuccess()) return result;
 
-  ZUNOOutputGuard guard(output);
   // A plug-in should never let an exception out; if one does, the run
   // fails with a message instead of ending the host.
   try {
@@ -172,9 +183,9 @@ ZUNOResult ZUNOTranslator::Translate(const std::string& input, const std::string
   } catch (...) {
     result = Fail(ZUNO_FAILURE, input + ": the conversion stopped on an unexpected error");
   }
-  if (!result.IsSuccess()) {
-    if (!guard.RestoreAfterFailure()) error_ += " (the partial output could not be removed)";
-  }
+  // Nothing is removed at the output path after a failure: writers stage
+  // their files and rename them into place only when complete, so a file
+  // found there now is either the earlier one or someone else's.
   return result;
 }
 
@@ -210,7 +221,7 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   result = target->SetInputDocumentOptions(source.get());
   if (result.IsFailure()) return Fail(result, DocumentError(target.get(), output + ": the writer refused the input"));
   GiveUserOptions(*source, readerOptions_);
-  result = LoadSource(input, *source, why);
+  result = LoadSource(input, *source, route_, why);
   if (result.IsFailure()) return Fail(result, why);
 
   // Re-writing a model keeps the background it came with, unless the user
@@ -272,7 +283,7 @@ ZUNOResult ZUNOTranslator::WithLoadedSource(const std::string& input, bool listM
     if (!result.IsSuccess()) return Fail(result, why);
     GiveUserOptions(*source, readerOptions_);
     if (listModels) source->SetUserOption(ZUNOString(kListOption), ZUNOString("1"));
-    result = LoadSource(input, *source, why);
+    result = LoadSource(input, *source, &route, why);
     if (result.IsFailure()) return Fail(result, why);
     return use(*source);
   } catch (const std::exception& thrown) {

@@ -12,6 +12,7 @@
 #  include <csignal>
 #  include <sys/resource.h>
 #  include <sys/stat.h>
+#  include <sys/wait.h>
 #  include <unistd.h>
 #endif
 
@@ -29,20 +30,46 @@ std::string Content(const ZUNOFilePath& path) {
 }  // namespace
 
 TEST(ZUNOOutputFileTest, CommitPutsTheWholeFileInPlace) {
-  TestFolder folder;
-  const ZUNOFilePath target = folder.File("out.pdf");
-  ZUNOOutputFile out;
-  ASSERT_TRUE(out.Open(target).IsSuccess()) << out.GetLastError();
-  ASSERT_NE(out.GetStream(), nullptr);
-  EXPECT_FALSE(target.Exists());  // nothing at the target until the commit
-  EXPECT_EQ(out.GetStagingPath().GetParent(), folder.Path());
-  ASSERT_TRUE(Write(out, std::string("%PDF-1.7\r\n\x1A", 11)));
-  ASSERT_TRUE(out.Commit().IsSuccess()) << out.GetLastError();
-  EXPECT_EQ(Content(target), std::string("%PDF-1.7\r\n\x1A", 11));
-  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.pdf"});
-  EXPECT_EQ(out.GetStream(), nullptr);
-  EXPECT_TRUE(out.Commit().IsFailure());  // once only
+  for (ZUNOOutputFile::Staging staging : {ZUNOOutputFile::kUnnamedWherePossible, ZUNOOutputFile::kNamedStaging}) {
+    SCOPED_TRACE(staging == ZUNOOutputFile::kNamedStaging ? "named staging" : "unnamed staging");
+    TestFolder folder;
+    const ZUNOFilePath target = folder.File("out.pdf");
+    ZUNOOutputFile out;
+    ASSERT_TRUE(out.Open(target, staging).IsSuccess()) << out.GetLastError();
+    ASSERT_NE(out.GetStream(), nullptr);
+    EXPECT_FALSE(target.Exists());  // nothing at the target until the commit
+    if (out.IsStagingUnnamed()) {
+      EXPECT_TRUE(folder.Entries().empty());  // the file has no name yet
+      EXPECT_FALSE(out.GetStagingPath().IsValid());
+    } else {
+      EXPECT_EQ(out.GetStagingPath().GetParent(), folder.Path());
+    }
+    ASSERT_TRUE(Write(out, std::string("%PDF-1.7\r\n\x1A", 11)));
+    // What was written can be read back before the commit.
+    std::fflush(out.GetStream());
+    std::rewind(out.GetStream());
+    char first[4] = {};
+    ASSERT_EQ(std::fread(first, 1, 4, out.GetStream()), 4u);
+    EXPECT_EQ(std::string(first, 4), "%PDF");
+    ASSERT_EQ(std::fseek(out.GetStream(), 0, SEEK_END), 0);
+    ASSERT_TRUE(out.Commit().IsSuccess()) << out.GetLastError();
+    EXPECT_EQ(Content(target), std::string("%PDF-1.7\r\n\x1A", 11));
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.pdf"});
+    EXPECT_EQ(out.GetStream(), nullptr);
+    EXPECT_TRUE(out.Commit().IsFailure());  // once only
+  }
 }
+
+#if !defined(_WIN32)
+TEST(ZUNOOutputFileTest, ANameTooLongForTheFileSystemIsSaidSo) {
+  TestFolder folder;
+  const ZUNOFilePath target = folder.File(std::string(300, 'n') + ".pdf");
+  ZUNOOutputFile out;
+  EXPECT_TRUE(out.Open(target).IsFailure());
+  EXPECT_NE(out.GetLastError().find("too long"), std::string::npos) << out.GetLastError();
+  EXPECT_TRUE(folder.Entries().empty());
+}
+#endif
 
 TEST(ZUNOOutputFileTest, AbortAndDestructionLeaveTheOldFileUnchanged) {
   TestFolder folder;
@@ -164,6 +191,32 @@ TEST(ZUNOOutputFileTest, OnlyRegularFilesAreReplaced) {
   ASSERT_EQ(::lstat(fifo.ToUTF8().c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"device.pdf", "pipe.pdf"}));
+}
+
+TEST(ZUNOOutputFileTest, AKilledWriterLeavesNoFileBehind) {
+  TestFolder folder;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    ZUNOOutputFile out;
+    if (!out.Open(folder.File("out.pdf")).IsSuccess() || !Write(out, std::string(100000, 'x'))) ::_exit(3);
+    std::fflush(out.GetStream());
+    const char kind = out.IsStagingUnnamed() ? 'U' : 'N';
+    if (::write(fds[1], &kind, 1) != 1) ::_exit(4);
+    for (;;) ::pause();
+  }
+  ::close(fds[1]);
+  char kind = 0;
+  ASSERT_EQ(::read(fds[0], &kind, 1), 1);
+  ::close(fds[0]);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (kind != 'U') GTEST_SKIP() << "this file system refuses unnamed files (O_TMPFILE)";
+  EXPECT_TRUE(folder.Entries().empty());
 }
 
 TEST(ZUNOOutputFileTest, ALinkedTargetIsWrittenThrough) {

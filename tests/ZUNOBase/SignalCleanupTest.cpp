@@ -24,7 +24,7 @@ TEST(ZUNOSignalCleanupTest, RemovesEveryLiveTemporaryAndStagingFile) {
     ZUNOTemporaryFile temporary(folder.File("model.pdf.U3D"), kSource, __LINE__);
     ZUNOTemporaryFile moved(std::move(temporary));  // the entry moves with the file
     ZUNOOutputFile output;
-    ASSERT_TRUE(output.Open(folder.File("out.pdf")).IsSuccess());
+    ASSERT_TRUE(output.Open(folder.File("out.pdf"), ZUNOOutputFile::kNamedStaging).IsSuccess());
     temporaryPath = moved.GetPath();
     stagingPath = output.GetStagingPath();
     ASSERT_TRUE(temporaryPath.Exists());
@@ -72,7 +72,7 @@ TEST(ZUNOSignalCleanupTest, AnInterruptedProgramLeavesNothingBehind) {
       if (!ZUNOSignalCleanup::Install()) ::_exit(2);
       ZUNOTemporaryFile temporary(folder.File("model.pdf.U3D"), kSource, __LINE__);
       ZUNOOutputFile output;
-      if (!output.Open(folder.File("out.pdf")).IsSuccess()) ::_exit(3);
+      if (!output.Open(folder.File("out.pdf"), ZUNOOutputFile::kNamedStaging).IsSuccess()) ::_exit(3);
       const std::string names = temporary.GetPath().ToUTF8() + "\n" + output.GetStagingPath().ToUTF8() + "\n";
       if (::write(fds[1], names.data(), names.size()) != static_cast<ssize_t>(names.size())) ::_exit(4);
       ::close(fds[1]);

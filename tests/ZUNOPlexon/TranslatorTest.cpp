@@ -158,11 +158,14 @@ TEST_F(TranslatorTest, AFailedStepLeavesTheOutputPathAsItWas) {
       EXPECT_TRUE(translator.Translate(input_, output).IsFailure()) << label;
       EXPECT_NE(translator.GetError().find(c.message), std::string::npos) << label << ": " << translator.GetError();
       EXPECT_EQ(translator.GetError().find('\n'), std::string::npos) << label;
-      if (earlierFile && !c.partial) {
+      if (c.partial) {
+        // The fake writer writes in place, as another program writing there
+        // meanwhile would: a file the run did not stage itself is never
+        // removed, whoever wrote it.
+        EXPECT_EQ(ReadAll(output), "partial") << label;
+      } else if (earlierFile) {
         EXPECT_EQ(ReadAll(output), "earlier") << label;
       } else {
-        // Nothing partial stays behind (a writer that wrote over the earlier
-        // file has already destroyed it).
         EXPECT_FALSE(fs::exists(output)) << label;
       }
     }

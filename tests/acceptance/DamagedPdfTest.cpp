@@ -57,8 +57,7 @@ TEST_F(DamagedPdf, CutAnywhere) {
   }
 }
 
-// Disabled until a damaged stream fails before the component decodes it.
-TEST_F(DamagedPdf, DISABLED_OneByteChangedAnywhere) {
+TEST_F(DamagedPdf, OneByteChangedAnywhere) {
   for (size_t at = 0; at < pdf_.size(); at += 1 + pdf_.size() / 80) {
     std::string bytes = pdf_;
     bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
