@@ -18,6 +18,7 @@
 #include "MeshInputCheck.h"
 #include "MeshObjMaterialCheck.h"
 #include "MeshReadResultBytes.h"
+#include "MeshTexturesFromAssimp.h"
 #include "ZUNOChildProcess.h"
 #include "ZUNOFilePath.h"
 
@@ -184,6 +185,7 @@ bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOpt
         !MeshCheckArrivedFaces(declared, out, warnings, error)) {
       return false;
     }
+    MeshTexturesFromAssimp(*scene, path, out, warnings);
     if (MeshFileExtension(path) == "obj") {
       // The material check names what the reader looked for and missed.
       const std::vector<std::string> materialWarnings = MeshObjMaterialWarnings(path);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ZUNORenderTexture.h"
 #include "ZUNOScene.h"
 
 namespace {
@@ -18,6 +19,10 @@ struct ScreenVertex {
   float x, y;
   float depth;  // smaller is nearer
   float r, g, b;
+  // Texture coordinates divided by the camera distance, and 1 / distance
+  // (1 and the plain coordinates in orthographic views): what interpolates
+  // linearly across the screen.
+  float tu = 0, tv = 0, iw = 1;
 };
 
 // The sample buffers: colour and depth, `ss` samples per pixel each way.
@@ -64,7 +69,8 @@ class Rasterizer {
     halfH_ = target.height * 0.5;
   }
 
-  void DrawMesh(const ZUNOScene& scene, const ZUNOSceneMesh& mesh, const double world[16]) {
+  void DrawMesh(const ZUNOScene& scene, const ZUNOSceneMesh& mesh, const double world[16],
+                const ZUNORenderTexture* texture) {
     float base[3] = {0.8f, 0.8f, 0.8f};
     if (mesh.material >= 0 && static_cast<size_t>(mesh.material) < scene.materials.size()) {
       const ZUNOSceneMaterial& material = scene.materials[mesh.material];
@@ -78,6 +84,9 @@ class Rasterizer {
     const size_t corners = mesh.indices.size() / 3 * 3;
     const bool perCornerNormals = mesh.normalIndices.size() == mesh.indices.size();
     const bool perCornerColors = mesh.colorIndices.size() == mesh.indices.size();
+    const size_t texCount = mesh.texCoords.size() / 2;
+    if (texCount == 0) texture = nullptr;
+    const bool perCornerTex = mesh.texCoordIndices.size() == mesh.indices.size();
     for (size_t t = 0; t < corners; t += 3) {
       double p[3][3];
       bool valid = true;
@@ -121,8 +130,15 @@ class Rasterizer {
           valid = false;
           break;
         }
+        if (texture) {
+          const uint32_t ti = perCornerTex ? mesh.texCoordIndices[t + k] : mesh.indices[t + k];
+          if (ti < texCount) {
+            s[k].tu = mesh.texCoords[size_t(ti) * 2] * s[k].iw;
+            s[k].tv = mesh.texCoords[size_t(ti) * 2 + 1] * s[k].iw;
+          }
+        }
       }
-      if (valid) DrawTriangle(s);
+      if (valid) DrawTriangle(s, texture);
     }
   }
 
@@ -158,10 +174,12 @@ class Rasterizer {
     out.r = static_cast<float>(std::min(1.0, colour[0] * light));
     out.g = static_cast<float>(std::min(1.0, colour[1] * light));
     out.b = static_cast<float>(std::min(1.0, colour[2] * light));
+    out.iw = camera_.orthographic ? 1.0f : static_cast<float>(1.0 / cz);
+    out.tu = out.tv = 0;
     return true;
   }
 
-  void DrawTriangle(ScreenVertex v[3]) {
+  void DrawTriangle(ScreenVertex v[3], const ZUNORenderTexture* texture) {
     // Counter-clockwise in sample space (y down) for non-negative edge values.
     float area = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
     if (area == 0 || !std::isfinite(area)) return;
@@ -220,9 +238,16 @@ class Rasterizer {
         if (!(depth < depthRow[x])) continue;
         depthRow[x] = depth;
         uint8_t* out = rgbRow + static_cast<size_t>(x) * 3;
-        out[0] = ToByte(b0 * v[0].r + b1 * v[1].r + b2 * v[2].r);
-        out[1] = ToByte(b0 * v[0].g + b1 * v[1].g + b2 * v[2].g);
-        out[2] = ToByte(b0 * v[0].b + b1 * v[1].b + b2 * v[2].b);
+        float texel[3] = {1.0f, 1.0f, 1.0f};
+        if (texture) {
+          // The texel multiplies the lit colour, as U3D's texture layers do.
+          const float iw = b0 * v[0].iw + b1 * v[1].iw + b2 * v[2].iw;
+          texture->Sample((b0 * v[0].tu + b1 * v[1].tu + b2 * v[2].tu) / iw,
+                          (b0 * v[0].tv + b1 * v[1].tv + b2 * v[2].tv) / iw, texel);
+        }
+        out[0] = ToByte((b0 * v[0].r + b1 * v[1].r + b2 * v[2].r) * texel[0]);
+        out[1] = ToByte((b0 * v[0].g + b1 * v[1].g + b2 * v[2].g) * texel[1]);
+        out[2] = ToByte((b0 * v[0].b + b1 * v[1].b + b2 * v[2].b) * texel[2]);
       }
     }
   }
@@ -321,6 +346,16 @@ bool ZUNORenderScene(const ZUNOScene& scene, const ZUNORenderCamera& camera, con
   });
 
   Rasterizer rasterizer(camera, options, target);
+  std::vector<std::shared_ptr<const ZUNORenderTexture>> textures;
+  try {
+    textures = ZUNORenderTexturesOf(scene);
+  } catch (const std::bad_alloc&) {
+    textures.clear();  // drawn untextured
+  }
+  auto textureOf = [&](const ZUNOSceneMesh& mesh) -> const ZUNORenderTexture* {
+    return mesh.material >= 0 && size_t(mesh.material) < textures.size() ? textures[size_t(mesh.material)].get()
+                                                                         : nullptr;
+  };
   bool anyNodeShowsMesh = false;
   for (const ZUNOSceneNode& node : scene.nodes) anyNodeShowsMesh = anyNodeShowsMesh || !node.meshes.empty();
   if (anyNodeShowsMesh) {
@@ -330,11 +365,11 @@ bool ZUNORenderScene(const ZUNOScene& scene, const ZUNORenderCamera& camera, con
       double world[16];
       ZUNOSceneWorldTransform(scene, static_cast<int32_t>(n), world);
       for (uint32_t m : node.meshes)
-        if (m < scene.meshes.size()) rasterizer.DrawMesh(scene, scene.meshes[m], world);
+        if (m < scene.meshes.size()) rasterizer.DrawMesh(scene, scene.meshes[m], world, textureOf(scene.meshes[m]));
     }
   } else {
     const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (const ZUNOSceneMesh& mesh : scene.meshes) rasterizer.DrawMesh(scene, mesh, identity);
+    for (const ZUNOSceneMesh& mesh : scene.meshes) rasterizer.DrawMesh(scene, mesh, identity, textureOf(mesh));
   }
 
   // Each pixel is the rounded mean of its samples.
