@@ -125,7 +125,7 @@ class BlockDecoder {
   U3DOrderedSet around_;      // B
   U3DOrderedSet corners_;     // C
   U3DOrderedSet left_, right_;
-  U3DOrderedSet movedPos_, stayedPos_;
+  U3DStayMoveSides sides_;
   U3DOrderedSet moved_;       // M
   U3DOrderedSet recoded_;     // J
   U3DOrderedSet scratchSet_;
@@ -365,32 +365,16 @@ bool BlockDecoder::ReadNewFaces(uint32_t cur, uint32_t split, uint32_t* newFaces
 }
 
 bool BlockDecoder::ReadStayMove(uint32_t split) {
-  movedPos_.Clear();
-  stayedPos_.Clear();
-  moved_.Clear();
-  for (uint32_t g : around_) {
-    const uint32_t* p = &m_.facePositions[3 * static_cast<size_t>(g)];
-    const uint32_t s = p[0] == split ? 0 : p[1] == split ? 1 : 2;
-    const uint32_t next = p[(s + 1) % 3];
-    const uint32_t prev = p[(s + 2) % 3];
-    uint32_t prediction = 0;
-    if (right_.Contains(next)) prediction = 1;
-    else if (right_.Contains(prev)) prediction = 2;
-    else if (left_.Contains(next)) prediction = 2;
-    else if (left_.Contains(prev)) prediction = 1;
-    else if (movedPos_.Contains(p[0]) || movedPos_.Contains(p[1]) || movedPos_.Contains(p[2]))
-      prediction = 3;
-    else if (stayedPos_.Contains(p[0]) || stayedPos_.Contains(p[1]) || stayedPos_.Contains(p[2]))
-      prediction = 4;
-    const uint8_t flag = r_.ReadCompressedU8(kStayMove0 + prediction);
-    if (!CheckReader()) return false;
-    U3DOrderedSet& side = flag == 1 ? movedPos_ : stayedPos_;
-    if (flag > 1) return Fail("unknown stay or move flag");
-    if (flag == 1) moved_.Insert(g);
-    for (int c = 0; c < 3; ++c) side.Insert(p[c]);
-    side.Erase(split);
-  }
-  return true;
+  bool unknownFlag = false;
+  const bool walked = U3DWalkStayMove(m_.facePositions, split, around_, left_, right_, sides_, moved_,
+                                      [this, &unknownFlag](uint32_t, uint32_t prediction) -> uint32_t {
+                                        const uint8_t flag = r_.ReadCompressedU8(kStayMove0 + prediction);
+                                        if (!CheckReader()) return 2;
+                                        unknownFlag = flag > 1;
+                                        return flag;
+                                      });
+  if (walked) return true;
+  return unknownFlag ? Fail("unknown stay or move flag") : false;
 }
 
 bool BlockDecoder::ReadMovedAttributes(uint32_t cur, uint32_t split) {

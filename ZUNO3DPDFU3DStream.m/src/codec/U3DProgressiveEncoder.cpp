@@ -111,7 +111,8 @@ class MeshEncoder {
   uint32_t firstNew_ = 0;
   uint32_t newFaces_ = 0;
 
-  U3DOrderedSet around_, corners_, left_, right_, movedPos_, stayedPos_, moved_, recoded_, scratchSet_;
+  U3DOrderedSet around_, corners_, left_, right_, moved_, recoded_, scratchSet_;
+  U3DStayMoveSides sides_;
   std::vector<U3DVec3f> faceNormals_, predictions_, distinct_;
   std::vector<uint32_t> distinctOfFace_;  // per face at q: its normal among distinct_
   std::vector<uint32_t> slotOf_;          // per distinct normal: the prediction it is coded against
@@ -500,30 +501,12 @@ void MeshEncoder::WriteNewFaces(uint32_t cur, uint32_t split) {
 }
 
 void MeshEncoder::WriteStayMove(uint32_t cur, uint32_t split) {
-  movedPos_.Clear();
-  stayedPos_.Clear();
-  moved_.Clear();
-  for (uint32_t g : around_) {
-    const uint32_t* p = &dec_.facePositions[3 * static_cast<size_t>(g)];
-    const uint32_t s = p[0] == split ? 0 : p[1] == split ? 1 : 2;
-    const uint32_t next = p[(s + 1) % 3];
-    const uint32_t prev = p[(s + 2) % 3];
-    uint32_t prediction = 0;
-    if (right_.Contains(next)) prediction = 1;
-    else if (right_.Contains(prev)) prediction = 2;
-    else if (left_.Contains(next)) prediction = 2;
-    else if (left_.Contains(prev)) prediction = 1;
-    else if (movedPos_.Contains(p[0]) || movedPos_.Contains(p[1]) || movedPos_.Contains(p[2]))
-      prediction = 3;
-    else if (stayedPos_.Contains(p[0]) || stayedPos_.Contains(p[1]) || stayedPos_.Contains(p[2]))
-      prediction = 4;
-    const bool moves = movedAt_[g] == cur;
-    w_->WriteCompressedU8(kStayMove0 + prediction, moves ? 1 : 0);
-    U3DOrderedSet& side = moves ? movedPos_ : stayedPos_;
-    if (moves) moved_.Insert(g);
-    for (int c = 0; c < 3; ++c) side.Insert(p[c]);
-    side.Erase(split);
-  }
+  U3DWalkStayMove(dec_.facePositions, split, around_, left_, right_, sides_, moved_,
+                  [this, cur](uint32_t g, uint32_t prediction) -> uint32_t {
+                    const uint32_t moves = movedAt_[g] == cur ? 1 : 0;
+                    w_->WriteCompressedU8(kStayMove0 + prediction, static_cast<uint8_t>(moves));
+                    return moves;
+                  });
 }
 
 void MeshEncoder::WriteMovedAttributes(uint32_t cur, uint32_t split) {

@@ -116,6 +116,50 @@ void U3DApplySplitAdjacency(U3DProgressiveState& state, const std::vector<uint32
                             uint32_t split, const U3DOrderedSet& moved, uint32_t firstNew, uint32_t newFaces,
                             std::vector<uint32_t>& scratch, U3DOrderedSet& recoded);
 
+// The positions of the faces around a split whose stay or move flag is
+// already known, on either side: working space of U3DWalkStayMove.
+struct U3DStayMoveSides {
+  U3DOrderedSet moved, stayed;
+};
+
+// The stay or move flags of one vertex split, which decoder and encoder must
+// predict alike. Goes through the faces `around` position `split` in order;
+// for each it predicts the flag's context (0 to 4) from the positions of the
+// new faces on the `left` and `right` of the split and from the faces already
+// decided, then asks `code(face, prediction)` for the flag: 1 the face moves
+// to the new position, 0 it stays, anything else stops the walk (a damaged
+// stream). `moved` receives the faces that move. Returns false when stopped.
+template <typename Code>
+bool U3DWalkStayMove(const std::vector<uint32_t>& facePositions, uint32_t split, const U3DOrderedSet& around,
+                     const U3DOrderedSet& left, const U3DOrderedSet& right, U3DStayMoveSides& sides,
+                     U3DOrderedSet& moved, Code code) {
+  sides.moved.Clear();
+  sides.stayed.Clear();
+  moved.Clear();
+  for (uint32_t g : around) {
+    const uint32_t* p = &facePositions[3 * static_cast<size_t>(g)];
+    const uint32_t s = p[0] == split ? 0 : p[1] == split ? 1 : 2;
+    const uint32_t next = p[(s + 1) % 3];
+    const uint32_t prev = p[(s + 2) % 3];
+    uint32_t prediction = 0;
+    if (right.Contains(next)) prediction = 1;
+    else if (right.Contains(prev)) prediction = 2;
+    else if (left.Contains(next)) prediction = 2;
+    else if (left.Contains(prev)) prediction = 1;
+    else if (sides.moved.Contains(p[0]) || sides.moved.Contains(p[1]) || sides.moved.Contains(p[2]))
+      prediction = 3;
+    else if (sides.stayed.Contains(p[0]) || sides.stayed.Contains(p[1]) || sides.stayed.Contains(p[2]))
+      prediction = 4;
+    const uint32_t flag = code(g, prediction);
+    if (flag > 1) return false;
+    U3DOrderedSet& side = flag == 1 ? sides.moved : sides.stayed;
+    if (flag == 1) moved.Insert(g);
+    for (int c = 0; c < 3; ++c) side.Insert(p[c]);
+    side.Erase(split);
+  }
+  return true;
+}
+
 }  // namespace u3d
 
 #endif
