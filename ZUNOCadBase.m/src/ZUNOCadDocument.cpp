@@ -87,6 +87,11 @@ ZUNOResult ZUNOCadDocument::DoLoad() {
   }
 }
 
+bool ZUNOCadDocument::DefaultUpAxis(ZUNOUpAxis& axis) const {
+  axis = ZUNOUpAxis::PlusZ;
+  return true;
+}
+
 bool ZUNOCadDocument::FindSettingText(const char* name, std::string& text) const {
   if (FindOptionText(name, text)) return true;
   ZUNOString value;

@@ -37,6 +37,9 @@ class ZUNOCadDocument : public ZUNOSceneDocument {
   ZUNOResult GetCADSystemKernelAndToolkitInfo(ZUNOString& info) const override;
 
  protected:
+  // STEP, IGES and BREP models are taken as they are (+Z up) unless the
+  // user names another up axis.
+  bool DefaultUpAxis(ZUNOUpAxis& axis) const override;
   ZUNOResult DoLoad() override;
 
  private:

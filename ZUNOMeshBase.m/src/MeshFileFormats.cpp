@@ -49,6 +49,11 @@ bool MeshCanReadExtension(const std::string& extension) {
   return false;
 }
 
+ZUNOUpAxis MeshUpAxisOf(const std::string& extension) {
+  const bool yUp = extension == "gltf" || extension == "glb" || extension == "obj" || extension == "ply";
+  return yUp ? ZUNOUpAxis::PlusY : ZUNOUpAxis::PlusZ;
+}
+
 const MeshWriteFormat* MeshFindWriteFormat(const std::string& extension) {
   for (const MeshWriteFormat& format : kWritable) {
     if (extension == format.extension) return &format;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "ZUNOUpAxis.h"
+
 // How a mesh file of one extension is written.
 struct MeshWriteFormat {
   const char* extension;       // lower case, no dot
@@ -19,6 +21,11 @@ std::string MeshFileStem(const std::string& path);
 
 // Whether files of `extension` (as MeshFileExtension gives it) can be read.
 bool MeshCanReadExtension(const std::string& extension);
+
+// The up axis of files of `extension`: glTF's own +Y; +Y for OBJ and PLY, as
+// modelling tools and scanners write them; +Z for STL, OFF (3D printing) and
+// 3MF (by its definition). Readers turn from it, writers back to it.
+ZUNOUpAxis MeshUpAxisOf(const std::string& extension);
 
 // The format written for `extension`, or null when it cannot be written.
 const MeshWriteFormat* MeshFindWriteFormat(const std::string& extension);

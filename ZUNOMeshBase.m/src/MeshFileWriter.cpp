@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "MeshFileFormats.h"
 #include "MeshFileReader.h"
 #include "MeshSceneToAssimp.h"
 
@@ -17,6 +18,7 @@ bool MeshExportScene(const ZUNOScene& scene, const MeshWriteFormat& format, cons
     MeshSceneToAssimpOptions options;
     options.bakeTransforms = format.bakeTransforms;
     options.phongMaterials = format.phongMaterials;
+    ZUNOUpAxisFromZ(MeshUpAxisOf(format.extension), options.turn);
     MeshAssimpScenePtr converted = MeshSceneToAssimp(scene, options, error);
     if (converted == nullptr) return false;
 

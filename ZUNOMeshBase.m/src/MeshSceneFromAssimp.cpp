@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace {
@@ -171,6 +173,59 @@ bool ConvertNodes(const aiNode& root, const std::vector<int32_t>& meshMap, ZUNOS
   return true;
 }
 
+// assimp's stand-in for a glTF node without a name: its place, "nodes[12]".
+bool IsIndexName(const std::string& name) {
+  const std::string prefix = "nodes[";
+  if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name.back() != ']') {
+    return false;
+  }
+  for (size_t i = prefix.size(); i + 1 < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
+// A mesh's name without the "-N" that assimp appends when it splits one
+// glTF mesh into a mesh per primitive.
+std::string MeshBaseName(const std::string& name, size_t siblings) {
+  const size_t dash = name.find_last_of('-');
+  if (siblings < 2 || dash == std::string::npos || dash + 1 == name.size() || dash == 0) return name;
+  for (size_t i = dash + 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return name;
+  }
+  return name.substr(0, dash);
+}
+
+// Nodes the file left unnamed take the name of the mesh they show, else the
+// file's name and a number; then every name is made unique with " (2)",
+// " (3)" and so on, as the model tree needs.
+void NameNodes(ZUNOScene& scene, const std::string& fileStem) {
+  size_t unnamed = 0;
+  for (ZUNOSceneNode& node : scene.nodes) {
+    if (!IsPlaceholderName(node.name) && !IsIndexName(node.name)) continue;
+    std::string name;
+    if (!node.meshes.empty() && node.meshes[0] < scene.meshes.size()) {
+      name = MeshBaseName(scene.meshes[node.meshes[0]].name, node.meshes.size());
+    }
+    if (IsPlaceholderName(name) || IsIndexName(name)) name = fileStem + " " + std::to_string(++unnamed);
+    node.name = name;
+  }
+  std::map<std::string, size_t> uses;
+  std::set<std::string> taken;
+  for (const ZUNOSceneNode& node : scene.nodes) taken.insert(node.name);
+  for (ZUNOSceneNode& node : scene.nodes) {
+    size_t& count = uses[node.name];
+    if (++count == 1) continue;
+    std::string unique;
+    do {
+      unique = node.name + " (" + std::to_string(count++) + ")";
+    } while (taken.count(unique) != 0);
+    --count;
+    taken.insert(unique);
+    node.name = unique;
+  }
+}
+
 }  // namespace
 
 bool MeshSceneFromAssimp(const aiScene& in, const MeshSceneFromAssimpOptions& options, ZUNOScene& out,
@@ -205,6 +260,7 @@ bool MeshSceneFromAssimp(const aiScene& in, const MeshSceneFromAssimpOptions& op
   if (in.mRootNode != nullptr) {
     if (!ConvertNodes(*in.mRootNode, meshMap, out, error)) return false;
     if (IsPlaceholderName(out.nodes[0].name)) out.nodes[0].name = options.fileStem;
+    NameNodes(out, options.fileStem);
   }
   return true;
 }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "ZUNOUpAxis.h"
+
 void MeshAssimpSceneDeleter::operator()(aiScene* scene) const { delete scene; }
 
 namespace {
@@ -188,7 +190,7 @@ std::string RootName(const ZUNOScene& scene) {
 }
 
 // Every shown mesh in world space, all under the root.
-std::unique_ptr<aiNode> BuildBaked(const ZUNOScene& scene, SceneParts& parts) {
+std::unique_ptr<aiNode> BuildBaked(const ZUNOScene& scene, const double turn[16], SceneParts& parts) {
   std::vector<unsigned> shown;
   // A mesh shown by many nodes is unified once.
   std::vector<ZUNOSceneMesh> unified(scene.meshes.size());
@@ -206,15 +208,16 @@ std::unique_ptr<aiNode> BuildBaked(const ZUNOScene& scene, SceneParts& parts) {
   };
   if (AnyNodeShowsAMesh(scene)) {
     for (size_t n = 0; n < scene.nodes.size(); ++n) {
-      double world[16];
-      ZUNOSceneWorldTransform(scene, int32_t(n), world);
+      double local[16], world[16];
+      ZUNOSceneWorldTransform(scene, int32_t(n), local);
+      ZUNOMultiplyTransforms(turn, local, world);
       const Placement placement = MakePlacement(world);
       for (uint32_t m : scene.nodes[n].meshes) {
         if (m < scene.meshes.size()) add(m, scene.nodes[n].name, placement);
       }
     }
   } else {
-    for (uint32_t m = 0; m < scene.meshes.size(); ++m) add(m, scene.meshes[m].name, Placement());
+    for (uint32_t m = 0; m < scene.meshes.size(); ++m) add(m, scene.meshes[m].name, MakePlacement(turn));
   }
   std::unique_ptr<aiNode> root(new aiNode(RootName(scene)));
   AttachMeshes(*root, shown);
@@ -223,7 +226,7 @@ std::unique_ptr<aiNode> BuildBaked(const ZUNOScene& scene, SceneParts& parts) {
 
 // The scene's tree as it is, meshes shared between nodes. Several roots, or
 // the meshes of a scene where no node shows any, hang under a new root.
-std::unique_ptr<aiNode> BuildTree(const ZUNOScene& scene, SceneParts& parts) {
+std::unique_ptr<aiNode> BuildTree(const ZUNOScene& scene, const double turn[16], SceneParts& parts) {
   // Meshes no node shows are left out, unless no node shows any: then they
   // all hang under the root.
   const bool anyShown = AnyNodeShowsAMesh(scene);
@@ -255,7 +258,10 @@ std::unique_ptr<aiNode> BuildTree(const ZUNOScene& scene, SceneParts& parts) {
   for (size_t n = 0; n < count; ++n) {
     const ZUNOSceneNode& node = scene.nodes[n];
     nodes[n].reset(new aiNode(node.name));
-    nodes[n]->mTransformation = ToAssimpMatrix(node.transform);
+    const bool isRoot = !(node.parent >= 0 && size_t(node.parent) < n);
+    double turned[16];
+    ZUNOMultiplyTransforms(turn, node.transform, turned);
+    nodes[n]->mTransformation = ToAssimpMatrix(isRoot ? turned : node.transform);
     std::vector<unsigned> meshes;
     for (uint32_t m : node.meshes) {
       if (m < meshSlot.size() && meshSlot[m] >= 0) meshes.push_back(unsigned(meshSlot[m]));
@@ -277,6 +283,7 @@ std::unique_ptr<aiNode> BuildTree(const ZUNOScene& scene, SceneParts& parts) {
   if (roots.size() != 1 || !freeMeshes.empty()) {
     top.reset(new aiNode(count == 0 ? std::string("Model") : std::string("Root")));
     AttachMeshes(*top, freeMeshes);
+    if (count == 0) top->mTransformation = ToAssimpMatrix(turn);
     top->mChildren = new aiNode*[roots.size() + 1];
   }
   for (size_t n = 0; n < count; ++n) {
@@ -309,7 +316,7 @@ MeshAssimpScenePtr MeshSceneToAssimp(const ZUNOScene& scene, const MeshSceneToAs
   }
   MeshAssimpScenePtr out(new aiScene());
   SceneParts parts;
-  out->mRootNode = (options.bakeTransforms ? BuildBaked(scene, parts) : BuildTree(scene, parts)).release();
+  out->mRootNode = (options.bakeTransforms ? BuildBaked(scene, options.turn, parts) : BuildTree(scene, options.turn, parts)).release();
   if (parts.meshes.empty()) {
     error = "the model holds no triangles";
     return nullptr;

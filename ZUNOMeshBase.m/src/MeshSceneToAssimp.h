@@ -23,6 +23,9 @@ struct MeshSceneToAssimpOptions {
   // Give materials their specular colour and shininess; without, only the
   // colours a metallic-roughness model has (diffuse, emissive, opacity).
   bool phongMaterials = true;
+  // Composed into the root nodes' transforms (or the baked world
+  // transforms): the turn from the scene's +Z up to the format's up axis.
+  double turn[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
 // Builds an assimp scene from `scene`. Meshes without a valid triangle are

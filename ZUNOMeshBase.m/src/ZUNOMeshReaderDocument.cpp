@@ -25,6 +25,11 @@ ZUNOResult ZUNOMeshReaderDocument::DoLoad() {
   return MeshGuarded(*this, FilePath(), [this] { return LoadScene(); });
 }
 
+bool ZUNOMeshReaderDocument::DefaultUpAxis(ZUNOUpAxis& axis) const {
+  axis = MeshUpAxisOf(MeshFileExtension(FilePath()));
+  return true;
+}
+
 ZUNOResult ZUNOMeshReaderDocument::LoadScene() {
   if (m_fileHandle.IsNull()) return Fail("no file was given to read");
   const std::string path = FilePath();

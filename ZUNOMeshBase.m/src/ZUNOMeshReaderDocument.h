@@ -20,6 +20,8 @@ class ZUNOMeshReaderDocument : public ZUNOSceneDocument {
  protected:
   ZUNOResult DoLoadHeader() override;
   ZUNOResult DoLoad() override;
+  // The convention of the file's format (MeshUpAxisOf).
+  bool DefaultUpAxis(ZUNOUpAxis& axis) const override;
 
  private:
   ZUNOResult LoadScene();

@@ -7,6 +7,7 @@
 #include "ZUNODocument.h"
 #include "ZUNOPlexonExport.h"
 #include "ZUNOScene.h"
+#include "ZUNOUpAxis.h"
 #include "ZUNOVisualizationRepresentation.h"
 
 // A reading document whose model is a ZUNOScene: what the readers of every
@@ -46,9 +47,14 @@ class ZUNOPLEXON_API ZUNOSceneDocument : public ZUNODocument {
   ZUNOResult DoGetBoundingBox(double box[6]) override;
 
   // Makes `scene` the document's model, replacing an earlier one, with its
-  // meshes welded (ZUNOSceneWeld). Null, or
-  // running out of memory, gives ZUNO_FAILURE and keeps what was there.
+  // meshes welded (ZUNOSceneWeld) and, for a reader that has an up axis,
+  // turned onto +Z up. Null, an unknown kZUNOUpAxisOption, or running out of
+  // memory gives ZUNO_FAILURE and keeps what was there.
   ZUNOResult SetScene(std::shared_ptr<ZUNOScene> scene);
+
+  // The up axis of the reader's files when the user names none; false (the
+  // default) for a reader whose scenes are +Z up and take no up option.
+  virtual bool DefaultUpAxis(ZUNOUpAxis& axis) const;
 
   // The file's path as UTF-8, empty when no file was given.
   std::string FilePath() const;

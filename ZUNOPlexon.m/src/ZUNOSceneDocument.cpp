@@ -74,6 +74,18 @@ ZUNOResult ZUNOSceneDocument::DoGetBoundingBox(double box[6]) {
 
 ZUNOResult ZUNOSceneDocument::SetScene(std::shared_ptr<ZUNOScene> scene) {
   if (!scene) return ZUNO_FAILURE;
+  ZUNOUpAxis up = ZUNOUpAxis::PlusZ;
+  if (DefaultUpAxis(up)) {
+    std::string text;
+    if (FindOptionText(kZUNOUpAxisOption, text) && !ZUNOParseUpAxis(text, up)) {
+      return Fail(std::string("option ") + kZUNOUpAxisOption + " \"" + text + "\": expected x, y, z, -x, -y or -z");
+    }
+    if (up != ZUNOUpAxis::PlusZ) {
+      double turn[16];
+      ZUNOUpAxisToZ(up, turn);
+      ZUNOSceneTurnRoots(*scene, turn);
+    }
+  }
   // Readers hand over corners as their formats list them; shared positions
   // keep the model small whatever the format.
   ZUNOSceneWeld(*scene);
@@ -84,6 +96,8 @@ ZUNOResult ZUNOSceneDocument::SetScene(std::shared_ptr<ZUNOScene> scene) {
   scene_ = std::move(scene);
   return ZUNO_SUCCESS;
 }
+
+bool ZUNOSceneDocument::DefaultUpAxis(ZUNOUpAxis&) const { return false; }
 
 std::string ZUNOSceneDocument::FilePath() const {
   return m_fileHandle.IsNull() ? std::string() : m_fileHandle->GetPath().ToUTF8();

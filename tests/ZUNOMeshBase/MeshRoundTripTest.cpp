@@ -15,6 +15,7 @@
 #include "MeshFileWriter.h"
 #include "MeshOutputFiles.h"
 #include "MeshTestFiles.h"
+#include "ZUNOUpAxis.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ ZUNOScene ReadBack(const std::string& path) {
   std::vector<std::string> warnings;
   std::string error;
   EXPECT_TRUE(MeshReadFile(path, MeshSceneFromAssimpOptions(), scene, warnings, error)) << path << ": " << error;
+  // Turned onto +Z up, as the reader document turns what it reads.
+  double turn[16];
+  ZUNOUpAxisToZ(MeshUpAxisOf(MeshFileExtension(path)), turn);
+  ZUNOSceneTurnRoots(scene, turn);
   return scene;
 }
 

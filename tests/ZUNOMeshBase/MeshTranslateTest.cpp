@@ -18,6 +18,7 @@
 #include "MeshOutputFiles.h"
 #include "MeshSceneToAssimp.h"
 #include "MeshTestFiles.h"
+#include "ZUNOUpAxis.h"
 #include "ZUNOTranslator.h"
 
 namespace {
@@ -37,6 +38,10 @@ ZUNOScene ReadScene(const std::string& path) {
   std::vector<std::string> warnings;
   std::string error;
   EXPECT_TRUE(MeshReadFile(path, MeshSceneFromAssimpOptions(), scene, warnings, error)) << path << ": " << error;
+  // Turned onto +Z up, as the reader document turns what it reads.
+  double turn[16];
+  ZUNOUpAxisToZ(MeshUpAxisOf(MeshFileExtension(path)), turn);
+  ZUNOSceneTurnRoots(scene, turn);
   return scene;
 }
 

@@ -6,6 +6,7 @@
 #include "OptionText.h"
 #include "ZUNOFormatRegistry.h"
 #include "ZUNOTranslator.h"
+#include "ZUNOUpAxis.h"
 
 namespace {
 
@@ -64,6 +65,13 @@ bool ParseValueOption(const std::string& option, const std::string& value, Setti
     }
     SetOption(settings.readerOptions,
               option == "--deflection" ? "*.Reader.Deflection" : "*.Reader.AngularDeflection", value);
+  } else if (option == "--up") {
+    ZUNOUpAxis axis;
+    if (!ZUNOParseUpAxis(value, axis)) {
+      error = "--up " + value + ": expected x, y, z, -x, -y or -z";
+      return false;
+    }
+    SetOption(settings.readerOptions, kZUNOUpAxisOption, value);
   } else if (option == "--size") {
     if (!IsValidSize(value, why)) {
       error = "--size " + value + ": " + why;
@@ -94,7 +102,7 @@ bool ParseValueOption(const std::string& option, const std::string& value, Setti
 
 bool IsValueOption(const std::string& option) {
   return option == "--background" || option == "--u3d-bits" || option == "--deflection" || option == "--angle" ||
-         option == "--size" || option == "--view" || option == "--model";
+         option == "--size" || option == "--view" || option == "--model" || option == "--up";
 }
 
 bool CheckShape(Settings& settings, std::vector<std::string>& positional, bool list, std::string& error) {
@@ -152,6 +160,22 @@ bool CheckShape(Settings& settings, std::vector<std::string>& positional, bool l
   settings.action = Settings::Action::Translate;
   settings.inputs = {positional[0]};
   settings.output = positional[1];
+  return true;
+}
+
+// U3D and 3D PDF models are +Z up by definition: their bytes are carried as
+// they are, so no up axis can be named for them.
+bool CheckUpAxisInputs(const Settings& settings, std::string& error) {
+  bool named = false;
+  for (const auto& option : settings.readerOptions) named = named || option.first == kZUNOUpAxisOption;
+  if (!named) return true;
+  for (const std::string& input : settings.inputs) {
+    const std::string extension = ZUNOFormatRegistry::ExtensionOf(input);
+    if (extension == "u3d" || extension == "pdf") {
+      error = "--up applies to mesh and CAD inputs, not to " + input + " (U3D and PDF are +Z up)";
+      return false;
+    }
+  }
   return true;
 }
 
@@ -231,7 +255,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Settings& setti
       return false;
     }
   }
-  return CheckShape(settings, positional, list, error);
+  return CheckShape(settings, positional, list, error) && CheckUpAxisInputs(settings, error);
 }
 
 std::string HelpText() {
@@ -260,6 +284,11 @@ std::string HelpText() {
           "  --deflection REL    CAD meshing: linear deflection relative to the model's\n"
           "                      size (default 0.001)\n"
           "  --angle RAD         CAD meshing: angular deflection (default 0.5)\n"
+          "  --up AXIS           the input's up axis: x, y, z, -x, -y or -z; the model is\n"
+          "                      turned onto +Z up by a quarter or half turn (defaults:\n"
+          "                      glTF, OBJ, PLY y; STL, OFF, 3MF, STEP, IGES, BREP z;\n"
+          "                      not for U3D and PDF inputs). Written files go back to\n"
+          "                      their format's own up axis\n"
           "  --no-poster         no still picture in the written PDF (viewers without 3D\n"
           "                      then show an empty page)\n"
           "  --size WxH          size of a PNG preview (default 1600x1200)\n"
