@@ -14,10 +14,10 @@ extern "C" {
 ZUNO3DPDF_API int32_t ZUNO3DPDFLoader();
 ZUNO3DPDF_API int32_t ZUNO3DPDFUnloader();
 // A reader document into *document, only when the environment variable
-// "ZUNO_READ_3DPDF" reads as 1; otherwise 0x1000002 and *document untouched.
-// Out of memory: *document = null and 0x1000002. The caller owns the document.
+// "ZUNO_READ_3DPDF" reads as 1; otherwise ZUNO_NO_DOCUMENT and *document untouched.
+// Out of memory: *document = null and ZUNO_NO_DOCUMENT. The caller owns the document.
 ZUNO3DPDF_API int32_t ZUNO3DPDFReaderCreateDocument(ZUNODocument** document);
-// A writer document into *document (0), or null and 0x1000002.
+// A writer document into *document (0), or null and ZUNO_NO_DOCUMENT.
 ZUNO3DPDF_API int32_t ZUNO3DPDFWriterCreateDocument(ZUNODocument** document);
 // Marks the library as one of the framework's plug-ins; returns 1.
 ZUNO3DPDF_API int32_t VALTERRA_QOLM_INTERNAL_ZUNO3DPDFBase();

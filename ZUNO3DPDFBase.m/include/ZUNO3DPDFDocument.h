@@ -34,7 +34,7 @@ class ZUNO3DPDF_API ZUNO3DPDFDocument : public ZUNODocument {
   // "3DPDF".
   ZUNOResult GetType(ZUNOString& type) const override;
   // Hands the source's model to the bound writer handler, with a fresh
-  // temporary file named after this document's file. 0x1000008 without one.
+  // temporary file named after this document's file. ZUNO_NO_HANDLER without one.
   ZUNOResult Import(ZUNODocument* source, ZUNORepTypes* types) override;
   // Takes "*.Writer.BackgroundColor" when it is set and readable; always 0.
   ZUNOResult ProcessUserOptions() override;
@@ -55,7 +55,7 @@ class ZUNO3DPDF_API ZUNO3DPDFDocument : public ZUNODocument {
 
   // Copies red, green, blue into out[0..2].
   void GetBackgroundColor(float* out);
-  // The model's box from the bound handler (two opposite corners); 0x1000008
+  // The model's box from the bound handler (two opposite corners); ZUNO_NO_HANDLER
   // and `box` untouched when none is bound.
   ZUNOResult GetBoundingbox(float* box);
   // Reading: object 9 (the default view) and object 11 (the background) at

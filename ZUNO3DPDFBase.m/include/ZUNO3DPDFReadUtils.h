@@ -32,7 +32,7 @@ class ZUNO3DPDF_API ZUNO3DPDFReadUtils {
   // of object 9 and of object 11. Every offset is checked against the file:
   // the table must start with "xref", each entry must be readable and lie in
   // the file, and "endstream" must stand at the end of the data.
-  // Results: 0x100000b for a null buffer; 0x1000001 when the search reaches
+  // Results: ZUNO_NULL_ARGUMENT for a null buffer; ZUNO_FAILURE when the search reaches
   // the end of the file or a check fails. The outputs change only on success.
   // The buffer is left wherever the reading stopped.
   static ZUNOResult GetU3dBufferOffset(ZUNODefaultTxtBuffer* buffer, unsigned int& streamObjectOffset,
@@ -43,7 +43,7 @@ class ZUNO3DPDF_API ZUNO3DPDFReadUtils {
   // compression) against what `compressedSize` bytes of a real model can
   // inflate to: a negative number, or one above ZUNOInflateLimit (64 times
   // the compressed size, at least 8 MiB) or kMaxInflatedCapacity, is refused
-  // with 0x1000001.
+  // with ZUNO_FAILURE.
   // On success `capacity` holds the number.
   static ZUNOResult CheckInflatedCapacity(int lengthNumber, unsigned int compressedSize, unsigned int& capacity);
 
@@ -52,7 +52,7 @@ class ZUNO3DPDF_API ZUNO3DPDFReadUtils {
   // `inflatedCapacity` bytes; whatever `output` held before is given back.
   // `inflatedLength` gets the number of bytes produced, also on failure (the
   // bytes before the damage). 0 when the stream ends cleanly within the
-  // capacity and uses every input byte; 0x1000001 when zlib cannot be
+  // capacity and uses every input byte; ZUNO_FAILURE when zlib cannot be
   // started (nothing produced, the length untouched), when the data is
   // damaged, ends early, is followed by more bytes, would exceed the capacity,
   // or memory runs out.

@@ -18,7 +18,7 @@ class ZUNOFilePath;
 // a fresh block from ZUNOMemoryManager and hands it out through `text`; the
 // writer (Write...) writes it with one fwrite, adds its length to `count`
 // only when every byte went out, and gives the block back. Writers return
-// 0x100000b for a null file and 0x1000001 for anything not fully written.
+// ZUNO_NULL_ARGUMENT for a null file and ZUNO_FAILURE for anything not fully written.
 class ZUNO3DPDF_API ZUNO3DPDFWriteUtils {
  public:
   ZUNO3DPDFWriteUtils& operator=(const ZUNO3DPDFWriteUtils& other);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ZUNO3DPDFComponentReason.h"
 #include "ZUNO3DPDFReadUtils.h"
 #include "ZUNO3DPDFStreamHandler.h"
 #include "ZUNO3DPDFStreamHandlerLoader.h"
@@ -208,7 +209,11 @@ ZUNOResult ZUNO3DPDFDocument::Import(ZUNODocument* source, ZUNORepTypes* types) 
   }
   m_streamHandler->SetStreamFile(streamFile);
   m_streamHandler->SetPartName(documentPath.GetNameWithoutExtension());
-  return m_streamHandler->Import(source, types);
+  std::string why;
+  const ZUNOResult imported = ZUNO3DPDFAskComponent([&] { return m_streamHandler->Import(source, types); },
+                                                    "the model stream component could not take the model", why);
+  if (imported.IsFailure()) SetLastError(Message("Can not import into", documentPath.ToUTF8(), why));
+  return imported;
 }
 
 namespace {
@@ -263,9 +268,11 @@ ZUNOResult ZUNO3DPDFDocument::DoSave() {
   ZUNOLocalNumericLocaleOverride classicNumbers;
 
   // A model the component could not write must not end up in a PDF.
-  const ZUNOResult written = m_streamHandler->WriteStreamFile();
+  std::string why;
+  const ZUNOResult written = ZUNO3DPDFAskComponent([this] { return m_streamHandler->WriteStreamFile(); },
+                                                   "the model stream component failed to write the model", why);
   if (written.IsFailure()) {
-    SetLastError(Message("Can not write", name, "the model stream component failed to write the model"));
+    SetLastError(Message("Can not write", name, why));
     return written;
   }
   ZUNOTemporaryFile* streamFile = nullptr;
@@ -376,7 +383,7 @@ ZUNOResult ZUNO3DPDFDocument::DoLoad() {
 
   ZUNOResult result = ZUNO_SUCCESS;
   std::string problem;
-  auto note = [&result, &problem](const ZUNOResult& step, const char* what) {
+  auto note = [&result, &problem](const ZUNOResult& step, const std::string& what) {
     if (!result.IsFailure() && step.IsFailure()) {
       result = step;
       problem = what;
@@ -388,9 +395,15 @@ ZUNOResult ZUNO3DPDFDocument::DoLoad() {
 
   if (m_streamHandler == nullptr) m_streamHandler = CreateStreamHandler(m_streamKind, true);
   if (m_streamHandler != nullptr) {
-    const ZUNOResult loaded = m_streamHandler->Load(u3dFile);
-    note(loaded, "the model stream component could not load the model");
-    if (loaded.IsSuccess()) note(m_streamHandler->FinishLoad(), "the model stream component could not finish the load");
+    std::string why;
+    const ZUNOResult loaded = ZUNO3DPDFAskComponent([&] { return m_streamHandler->Load(u3dFile); },
+                                                    "the model stream component could not load the model", why);
+    note(loaded, why);
+    if (loaded.IsSuccess()) {
+      note(ZUNO3DPDFAskComponent([this] { return m_streamHandler->FinishLoad(); },
+                                 "the model stream component could not finish the load", why),
+           why);
+    }
   } else {
     note(ZUNO_NO_HANDLER, "the model stream component ZUNO3DPDFU3DStream cannot be loaded");
   }

@@ -36,16 +36,16 @@ class ZUNOBASE_API ZUNOResult {
   uint32_t code_;
 };
 
-// Result codes used across the framework and its plug-ins.
+// Result codes used across the framework and its plug-ins. The numbers are
+// part of the plug-ins' binary contract (hosts compare them as plain
+// integers): never renumber one.
 enum : uint32_t {
   ZUNO_SUCCESS = 0,
-  ZUNO_FAILURE = 0x1000001,
-  ZUNO_NO_DOCUMENT = 0x1000002,
-  ZUNO_END_OF_FILE = 0x1000003,      // a read stopped at the end of its file
-  ZUNO_OUT_OF_MEMORY = 0x1000004,
-  ZUNO_NOT_RECOGNISED = 0x1000005,   // a reader does not know this file's layout; another reader may
-  ZUNO_NO_HANDLER = 0x1000008,
-  ZUNO_NULL_ARGUMENT = 0x100000b,
+  ZUNO_FAILURE = 0x1000001,       // a general failure; the document's last error says why
+  ZUNO_NO_DOCUMENT = 0x1000002,   // a factory made no document (reading not enabled, out of memory)
+  ZUNO_END_OF_FILE = 0x1000003,   // a read stopped at the end of its file
+  ZUNO_NO_HANDLER = 0x1000008,    // no model stream handler is bound, or none could be made
+  ZUNO_NULL_ARGUMENT = 0x100000b, // a required pointer argument is null
 };
 
 #endif

@@ -14,9 +14,9 @@ extern "C" {
 ZUNOCAD_API int32_t ZUNOCadLoader();
 ZUNOCAD_API int32_t ZUNOCadUnloader();
 // Makes a reader document; the caller owns it (release with LowerReference).
-// 0x100000b when `document` is null, 0x1000002 when it cannot be made.
+// ZUNO_NULL_ARGUMENT when `document` is null, ZUNO_NO_DOCUMENT when it cannot be made.
 ZUNOCAD_API int32_t ZUNOCadReaderCreateDocument(ZUNODocument** document);
-// The plug-in writes no CAD files: always 0x1000002 (and *document = null).
+// The plug-in writes no CAD files: always ZUNO_NO_DOCUMENT (and *document = null).
 ZUNOCAD_API int32_t ZUNOCadWriterCreateDocument(ZUNODocument** document);
 }
 

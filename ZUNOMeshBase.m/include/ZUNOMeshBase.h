@@ -18,7 +18,7 @@ ZUNOMESHBASE_API int32_t ZUNOMeshUnloader();
 
 // Make a document that reads, or one that writes, a mesh file. The caller
 // owns *document (delete it, or drop its last counted reference). Return 0,
-// 0x100000b for a null `document`, 0x1000002 when out of memory (*document
+// ZUNO_NULL_ARGUMENT for a null `document`, ZUNO_NO_DOCUMENT when out of memory (*document
 // is then null).
 ZUNOMESHBASE_API int32_t ZUNOMeshReaderCreateDocument(ZUNODocument** document);
 ZUNOMESHBASE_API int32_t ZUNOMeshWriterCreateDocument(ZUNODocument** document);

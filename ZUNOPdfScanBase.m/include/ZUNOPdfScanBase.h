@@ -15,10 +15,10 @@ class ZUNODocument;
 extern "C" {
 ZUNOPDFSCAN_API int32_t ZUNOPdfScanLoader();
 ZUNOPDFSCAN_API int32_t ZUNOPdfScanUnloader();
-// 0 with a new reader document in *document, or 0x1000002 (reading not
+// 0 with a new reader document in *document, or ZUNO_NO_DOCUMENT (reading not
 // enabled, or out of memory) with *document untouched.
 ZUNOPDFSCAN_API int32_t ZUNOPdfScanReaderCreateDocument(ZUNODocument** document);
-// Always 0x1000002: this plug-in writes nothing.
+// Always ZUNO_NO_DOCUMENT: this plug-in writes nothing.
 ZUNOPDFSCAN_API int32_t ZUNOPdfScanWriterCreateDocument(ZUNODocument** document);
 }
 

@@ -25,7 +25,7 @@ class ZUNOFormatPlugin {
   // (without a file name).
   ZUNOResult Load(std::string& error);
 
-  // The factories' own results (0, or 0x1000002 when no document was made).
+  // The factories' own results (0, or ZUNO_NO_DOCUMENT when no document was made).
   ZUNOResult CreateReader(ZUNODocument*& document);
   ZUNOResult CreateWriter(ZUNODocument*& document);
 

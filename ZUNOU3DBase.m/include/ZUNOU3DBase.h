@@ -14,7 +14,7 @@ extern "C" {
 ZUNOU3DBASE_API int32_t ZUNOU3DLoader();
 ZUNOU3DBASE_API int32_t ZUNOU3DUnloader();
 // A new reader or writer document into *document (0). Null `document`:
-// 0x100000b. Out of memory: *document = null and 0x1000002. The caller owns
+// ZUNO_NULL_ARGUMENT. Out of memory: *document = null and ZUNO_NO_DOCUMENT. The caller owns
 // the document and deletes it (or drops its last counted reference).
 ZUNOU3DBASE_API int32_t ZUNOU3DReaderCreateDocument(ZUNODocument** document);
 ZUNOU3DBASE_API int32_t ZUNOU3DWriterCreateDocument(ZUNODocument** document);

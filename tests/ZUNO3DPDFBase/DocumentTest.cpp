@@ -58,11 +58,12 @@ TEST(Document, ImportTypesTakeVisualizationThenAssembly) {
       {{"Assembly", "Visualization"}, 0, {"Visualization", "Assembly"}},
       {{"Visualization"}, 0, {"Visualization"}},
       {{"Assembly", "Mesh"}, 0, {"Assembly"}},
-      {{"Mesh"}, 0x1000001, {}},
-      {{}, 0x1000001, {}},
+      {{"Mesh"}, ZUNO_FAILURE, {}},
+      {{}, ZUNO_FAILURE, {}},
   };
   ZUNO3DPDFDocument document(false, true);
   for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - cases));
     ZUNORepTypes offered = Types(c.offered);
     ZUNORepTypes accepted;
     EXPECT_EQ(document.GetSupportedImportRepTypes(offered, accepted), c.result);
@@ -83,6 +84,7 @@ TEST(Document, BackgroundColourOption) {
       {"not a colour", 0, 0, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.option ? c.option : "not set");
     ZUNO3DPDFDocument document(false, true);
     float fresh[3] = {9, 9, 9};
     document.GetBackgroundColor(fresh);
@@ -102,7 +104,7 @@ TEST(Document, BackgroundColourOption) {
 TEST(Document, InputOptionsGoToTheSource) {
   ZUNO3DPDFDocument target(false, true);
   ZUNO3DPDFDocument source(true, false);
-  EXPECT_EQ(target.SetInputDocumentOptions(nullptr), 0x100000bu);
+  EXPECT_EQ(target.SetInputDocumentOptions(nullptr), ZUNO_NULL_ARGUMENT);
   EXPECT_EQ(target.SetInputDocumentOptions(&source), 0u);
   ZUNOValue value;
   ASSERT_EQ(source.GetInternalOption(ZUNOString("AddTopNodeForFreeParts"), value), 0u);
@@ -115,13 +117,13 @@ TEST(Document, InputOptionsGoToTheSource) {
 TEST(Document, WithoutHandlerEverythingThatNeedsOneSaysSo) {
   ZUNO3DPDFDocument document(false, true);
   float box[6] = {7, 7, 7, 7, 7, 7};
-  EXPECT_EQ(document.GetBoundingbox(box), 0x1000008u);
+  EXPECT_EQ(document.GetBoundingbox(box), ZUNO_NO_HANDLER);
   EXPECT_EQ(box[0], 7.0f);
   ZUNORepType type("Visualization");
   ZUNOExportRepresentation* representation = nullptr;
-  EXPECT_EQ(document.GetOrvikExportRep(type, representation), 0x1000008u);
-  EXPECT_EQ(document.Import(nullptr, nullptr), 0x1000008u);
-  EXPECT_EQ(document.Save(), 0x1000008u);
+  EXPECT_EQ(document.GetOrvikExportRep(type, representation), ZUNO_NO_HANDLER);
+  EXPECT_EQ(document.Import(nullptr, nullptr), ZUNO_NO_HANDLER);
+  EXPECT_EQ(document.Save(), ZUNO_NO_HANDLER);
 }
 
 TEST(Document, HeaderRecordOfAFile) {
@@ -168,15 +170,15 @@ TEST(Document, HeaderRecordWithoutModificationDateStillNamesTheFile) {
 
 TEST(Document, OperationsOnADocumentWithoutFileRefuseCleanly) {
   HeaderDocument reader;
-  EXPECT_EQ(reader.UpdateFileHeaderInfo(), 0x100000bu);
+  EXPECT_EQ(reader.UpdateFileHeaderInfo(), ZUNO_NULL_ARGUMENT);
   ZUNODocumentInformation* record = nullptr;
   reader.GetFileHeader(record);
   EXPECT_EQ(record, nullptr) << "nothing else happens";
   TestComponentControl& control = RecordingComponent();
   ZUNO3DPDFDocument writer(false, true);
   ASSERT_EQ(writer.PreProcess(), 0u);
-  EXPECT_EQ(writer.Import(nullptr, nullptr), 0x100000bu);
-  EXPECT_EQ(writer.Save(), 0x100000bu);
+  EXPECT_EQ(writer.Import(nullptr, nullptr), ZUNO_NULL_ARGUMENT);
+  EXPECT_EQ(writer.Save(), ZUNO_NULL_ARGUMENT);
   EXPECT_TRUE(control.calls.empty());
 }
 
@@ -198,7 +200,7 @@ TEST(Document, WithoutComponentTriesAgainLater) {
   ZUNO3DPDFDocument document(false, true);
   {
     ZUNOWarningCollector warnings;
-    EXPECT_EQ(document.PreProcess(), 0x1000008u);
+    EXPECT_EQ(document.PreProcess(), ZUNO_NO_HANDLER);
     EXPECT_EQ(warnings.Messages(), std::vector<std::string>{"Can not load PDF Stream from ZUNO3DPDFU3DStream"});
   }
   TestComponentControl& control = RecordingComponent();

@@ -20,10 +20,11 @@ TEST(EntryPoints, ReaderOnlyWhenTheVariableIsOne) {
     bool made;
   };
   const Case cases[] = {
-      {nullptr, 0x1000002, false}, {"0", 0x1000002, false}, {"2", 0x1000002, false},
-      {"one", 0x1000002, false},   {"1", 0, true},
+      {nullptr, ZUNO_NO_DOCUMENT, false}, {"0", ZUNO_NO_DOCUMENT, false}, {"2", ZUNO_NO_DOCUMENT, false},
+      {"one", ZUNO_NO_DOCUMENT, false},   {"1", 0, true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
     if (c.value) {
       SetEnvironment("ZUNO_READ_3DPDF", c.value);
     } else {
@@ -61,7 +62,7 @@ TEST(EntryPoints, OutOfMemoryGivesNoDocumentAndANullPointer) {
   for (auto factory : {&ZUNO3DPDFReaderCreateDocument, &ZUNO3DPDFWriterCreateDocument}) {
     ZUNODocument* document = kUntouched;
     ZUNOScopedAllocationFailure failure(1);
-    EXPECT_EQ(factory(&document), 0x1000002);
+    EXPECT_EQ(factory(&document), ZUNO_NO_DOCUMENT);
     EXPECT_TRUE(failure.Delivered());
     EXPECT_EQ(document, nullptr);
   }

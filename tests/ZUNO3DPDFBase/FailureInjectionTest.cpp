@@ -49,7 +49,7 @@ TEST(FailureInjection, EachAllocationOfImportAndSave) {
       finished = true;
       break;
     }
-    EXPECT_EQ(result, 0x1000001u);
+    EXPECT_EQ(result, ZUNO_FAILURE);
     ExpectUntouched(folder);
   }
   EXPECT_TRUE(finished);
@@ -109,7 +109,7 @@ TEST(FailureInjection, FullDiskAtEveryStep) {
       FileSizeLimit full(limit);
       result = document->Save();
     }
-    EXPECT_EQ(result, 0x1000001u);
+    EXPECT_EQ(result, ZUNO_FAILURE);
     ExpectUntouched(folder);
     EXPECT_NE(document->GetLastError().find("out.pdf"), std::string::npos);
   }

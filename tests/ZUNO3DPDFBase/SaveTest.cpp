@@ -175,8 +175,8 @@ TEST(Save, ImportHandsTheComponentWhatItNeeds) {
   std::unique_ptr<ZUNODocument> document(made);
   document->SetFileHandle(ZUNOFileHandle::Create(ZUNOFilePath(folder.File("out/model.pdf").c_str())));
   ASSERT_EQ(document->PreProcess(), 0u);
-  control.importResult = 0x1000001;
-  EXPECT_EQ(document->Import(&source, nullptr), 0x1000001u);
+  control.importResult = ZUNO_FAILURE;
+  EXPECT_EQ(document->Import(&source, nullptr), ZUNO_FAILURE);
   EXPECT_EQ(control.calls,
             (std::vector<std::string>{"SetTranslationContext", "SetStreamFile", "SetPartName", "Import"}));
   EXPECT_EQ(control.partName, "model");
@@ -204,7 +204,7 @@ TEST(Save, ImportWithoutRoomForTheStreamFileFails) {
   } else {
     UnsetEnvironment("TMPDIR");
   }
-  EXPECT_EQ(result, 0x1000001u);
+  EXPECT_EQ(result, ZUNO_FAILURE);
   // The context was handed over; the file that could not be made was not.
   EXPECT_EQ(control.calls, std::vector<std::string>{"SetTranslationContext"});
   EXPECT_NE(document.GetLastError().find("m.pdf"), std::string::npos);
@@ -220,10 +220,10 @@ TEST(Save, NoHandlerTouchesNothing) {
   document->SetFileHandle(ZUNOFileHandle::Create(ZUNOFilePath(folder.File("x.u3d").c_str())));
   {
     ZUNOWarningCollector ignored;
-    EXPECT_EQ(document->PreProcess(), 0x1000008u);
+    EXPECT_EQ(document->PreProcess(), ZUNO_NO_HANDLER);
   }
   ZUNOWarningCollector warnings;
-  EXPECT_EQ(document->Save(), 0x1000008u);
+  EXPECT_EQ(document->Save(), ZUNO_NO_HANDLER);
   EXPECT_TRUE(warnings.Messages().empty());
   EXPECT_TRUE(folder.Entries().empty());
 }
@@ -235,9 +235,9 @@ TEST(Save, ComponentProblemsWriteNothing) {
     uint32_t result;
   };
   const Case cases[] = {
-      {"write fails", [](TestComponentControl& c) { c.writeResult = 0x1000001; }, 0x1000001},
+      {"write fails", [](TestComponentControl& c) { c.writeResult = ZUNO_FAILURE; }, ZUNO_FAILURE},
       {"write fails otherwise", [](TestComponentControl& c) { c.writeResult = 0x1000007; }, 0x1000007},
-      {"no stream file", [](TestComponentControl& c) { c.dropStreamFile = true; }, 0x1000001},
+      {"no stream file", [](TestComponentControl& c) { c.dropStreamFile = true; }, ZUNO_FAILURE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,13 +273,13 @@ TEST(Save, ReadOnlyFileAndFolderAreLeftAlone) {
   control.u3d = SampleModel(100);
   {
     std::unique_ptr<ZUNO3DPDFDocument> document(MakeImportedWriter(folder.File("ro.pdf")));
-    EXPECT_EQ(document->Save(), 0x1000001u);
+    EXPECT_EQ(document->Save(), ZUNO_FAILURE);
     EXPECT_NE(document->GetLastError().find("read-only"), std::string::npos) << document->GetLastError();
   }
   EXPECT_EQ(ReadFile(folder.File("ro.pdf")), "keep me");
   fs::create_directory(folder.File("dir.pdf"));
   WriteFile(folder.File("dir.pdf/inside"), "x");
-  EXPECT_EQ(SaveModel(folder.File("dir.pdf"), SampleModel(100)), 0x1000001u);
+  EXPECT_EQ(SaveModel(folder.File("dir.pdf"), SampleModel(100)), ZUNO_FAILURE);
   EXPECT_TRUE(fs::is_directory(folder.File("dir.pdf")));
   EXPECT_EQ(ReadFile(folder.File("dir.pdf/inside")), "x");
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"dir.pdf", "ro.pdf"}));
@@ -292,7 +292,7 @@ TEST(Save, MissingFolderFailsWithTheFileNamed) {
   control.u3d = SampleModel(10);
   std::unique_ptr<ZUNO3DPDFDocument> document(MakeImportedWriter(folder.File("nowhere/m.u3d")));
   ZUNOWarningCollector warnings;
-  EXPECT_EQ(document->Save(), 0x1000001u);
+  EXPECT_EQ(document->Save(), ZUNO_FAILURE);
   // The extension warning stands although the write failed.
   EXPECT_EQ(warnings.Messages(),
             std::vector<std::string>{"Output PDF file extension has been replaced from\"u3d\" to \"pdf\" "});
@@ -325,7 +325,7 @@ TEST(Save, ModelsOfTwoGibibytesAreRefusedBeforeWriting) {
   control.writeFile = false;
   const size_t peak = ZUNOMemoryManager::GetBytesOutstanding();
   ZUNOMemoryManager::ResetPeak();
-  EXPECT_EQ(document->Save(), 0x1000001u);
+  EXPECT_EQ(document->Save(), ZUNO_FAILURE);
   EXPECT_LT(ZUNOMemoryManager::GetPeakBytes(), peak + (1u << 20)) << "no buffer for the model may be taken";
   EXPECT_EQ(ReadFile(folder.File("big.pdf")), "earlier contents");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"big.pdf"});
@@ -339,7 +339,7 @@ TEST(Save, CreatePDFFileRefusesSizesTheTableCannotHold) {
   unsigned char byte = 0;
   for (uint32_t size : {0x80000000u, 0xFFFFFFFFu}) {
     EXPECT_EQ(ZUNO3DPDFWriteUtils::CreatePDFFile(&byte, size, ZUNOFilePath(folder.File("x.pdf").c_str()), &document),
-              0x1000001u);
+              ZUNO_FAILURE);
   }
   EXPECT_TRUE(folder.Entries().empty());
 }

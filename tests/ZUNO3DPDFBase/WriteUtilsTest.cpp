@@ -264,7 +264,7 @@ TEST(WriteUtils, DefaultViewAndProjection) {
        Orthographic("99.212", "0.288675"), false, 1.7320508f},
       {"cube swapped", 0, {1, 1, 1, -1, -1, -1}, false, Fitted("3.464", "-3.142 -1.269 0.720"),
        Orthographic("99.212", "0.288675"), false, 1.7320508f},
-      {"box failure", 0x1000001, {0, 0, 0, 10, 20, 20}, false, kFixedView, kPerspective, true, 1.0f},
+      {"box failure", ZUNO_FAILURE, {0, 0, 0, 10, 20, 20}, false, kFixedView, kPerspective, true, 1.0f},
       {"flag passed true", 0, {0, 0, 0, 10, 20, 20}, true, kFixedView, kPerspective, true, 15.0f},
       {"informational result", 0x5, {0, 0, 0, 10, 20, 20}, false, Fitted("2.000", "-1.814 -0.733 0.416"),
        Orthographic("57.280", "0.500000"), false, 1.0f},
@@ -317,7 +317,7 @@ TEST(WriteUtils, ViewThatWouldNotFitIsRefused) {
   uint32_t count = 100, length9 = 5;
   bool flag = false;
   float radius = 1.0f;
-  EXPECT_EQ(P::WriteCameraPositions(sink.Get(), &document, flag, radius, length9, count), 0x1000001u);
+  EXPECT_EQ(P::WriteCameraPositions(sink.Get(), &document, flag, radius, length9, count), ZUNO_FAILURE);
   EXPECT_EQ(length9, 0u);
   EXPECT_EQ(count, 100u);
   EXPECT_EQ(sink.Contents(), "");
@@ -360,6 +360,7 @@ TEST(WriteUtils, BackgroundColourObject) {
       {"-1 0 2", "11 0 obj\r<</Subtype /SC /C[-1.000 0.000 2.000]>>\rendobj\r"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.option ? c.option : "not set");
     ZUNO3DPDFDocument document(false, true);
     if (c.option) document.SetUserOption(ZUNOString("*.Writer.BackgroundColor"), ZUNOString(c.option));
     document.ProcessUserOptions();
@@ -379,7 +380,7 @@ TEST(WriteUtils, BackgroundThatWouldNotFitIsRefused) {
   document.ProcessUserOptions();
   Sink sink;
   uint32_t count = 0, length = 0;
-  EXPECT_EQ(P::WriteBackGroundColor(sink.Get(), &document, length, count), 0x1000001u);
+  EXPECT_EQ(P::WriteBackGroundColor(sink.Get(), &document, length, count), ZUNO_FAILURE);
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(length, 0u);
   EXPECT_EQ(sink.Contents(), "");
@@ -443,7 +444,7 @@ TEST(WriteUtils, DeflateRefusesABadLevel) {
   uint8_t data[4] = {1, 2, 3, 4};
   uint8_t out[64];
   uint64_t length = 77;
-  EXPECT_EQ(P::Deflate(data, 4, 42, out, length), 0x1000001u);
+  EXPECT_EQ(P::Deflate(data, 4, 42, out, length), ZUNO_FAILURE);
   EXPECT_EQ(length, 77u);
 }
 
@@ -484,12 +485,12 @@ TEST(WriteUtils, EveryStepFailsCleanly) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.first);
     uint32_t count = 500, length = 0;
-    EXPECT_EQ(step.second(nullptr, count, length), 0x100000bu);
+    EXPECT_EQ(step.second(nullptr, count, length), ZUNO_NULL_ARGUMENT);
     EXPECT_EQ(count, 500u);
 
     RefusingSink refusing;
     length = 9;
-    EXPECT_EQ(step.second(refusing.Get(), count, length), 0x1000001u);
+    EXPECT_EQ(step.second(refusing.Get(), count, length), ZUNO_FAILURE);
     EXPECT_EQ(count, 500u);
     EXPECT_TRUE(length == 0 || length == 9);
 
@@ -504,7 +505,7 @@ TEST(WriteUtils, EveryStepFailsCleanly) {
         count = 500;
         break;
       }
-      EXPECT_EQ(result, 0x1000001u) << "allocation " << n;
+      EXPECT_EQ(result, ZUNO_FAILURE) << "allocation " << n;
       EXPECT_EQ(count, 500u);
       EXPECT_EQ(sink.Contents(), "");
       EXPECT_EQ(ZUNOMemoryManager::GetBlocksOutstanding(), blocks);

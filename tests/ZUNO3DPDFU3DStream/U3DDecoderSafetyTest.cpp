@@ -81,6 +81,7 @@ TEST(U3DDecoderSafetyTest, FlippedBytesNeverCrash) {
 TEST(U3DDecoderSafetyTest, InputsThatAreNotU3D) {
   const Bytes cases[] = {{}, {'%', 'P', 'D', 'F'}, Bytes(12, 0), Bytes(100, 0xFF)};
   for (const Bytes& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
     const Outcome o = DecodeBytes(bytes);
     EXPECT_FALSE(o.ok);
     EXPECT_FALSE(o.error.empty());

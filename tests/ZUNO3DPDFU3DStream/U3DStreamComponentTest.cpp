@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "U3DCodec.h"
 #include "U3DTestScenes.h"
+#include "ZUNO3DPDFBase.h"
 #include "ZUNO3DPDFStreamHandler.h"
 #include "ZUNO3DPDFU3DStream.h"
+#include "ZUNOFilePath.h"
 #include "ZUNOConverter.h"
 #include "ZUNODocument.h"
 #include "ZUNOFileHandle.h"
@@ -295,6 +299,42 @@ TEST_F(U3DStreamComponentTest, FailuresAreReportedNotThrown) {
   EXPECT_TRUE(handler->WriteStreamFile().IsFailure());  // no stream file, no model
   float target[3] = {0, 0, 0};
   EXPECT_TRUE(handler->ApplyViewSphere(target, 1).IsFailure());  // nothing loaded
+}
+
+// Through the plug-in's document, as a host sees it: why the component failed
+// is the document's one error line, and is not repeated as a warning.
+TEST_F(U3DStreamComponentTest, TheComponentsReasonIsTheDocumentsError) {
+  const std::string output = ::testing::TempDir() + "zuno_component_reason_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".pdf";
+  struct Row {
+    const char* name;
+    bool visualization;  // whether the source offers a scene at all
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"no scene to take", false, "has no Visualization representation"},
+      {"a position that is no number", true, "not a finite number"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ZUNODocument* made = nullptr;
+    ASSERT_EQ(ZUNO3DPDFWriterCreateDocument(&made), 0);
+    std::unique_ptr<ZUNODocument> document(made);
+    document->SetFileHandle(ZUNOFileHandle::Create(ZUNOFilePath(output.c_str())));
+    ASSERT_TRUE(document->PreProcess().IsSuccess());
+    auto scene = std::make_shared<ZUNOScene>(MakeReferenceCube());
+    scene->meshes[0].positions[0] = std::nanf("");
+    SceneSource withScene(scene);
+    ZUNODocument withoutScene;
+    ZUNOWarningCollector warnings;
+    ZUNOResult result = document->Import(row.visualization ? static_cast<ZUNODocument*>(&withScene) : &withoutScene, nullptr);
+    if (result.IsSuccess()) result = document->Save();
+    EXPECT_TRUE(result.IsFailure());
+    const std::string& error = document->GetLastError();
+    EXPECT_NE(error.find(output), std::string::npos) << error;
+    EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+    for (const std::string& warning : warnings.Messages()) EXPECT_EQ(warning.find(row.reason), std::string::npos) << warning;
+  }
+  EXPECT_FALSE(ReadBytes(output).size() > 0) << "a PDF was written at " << output;
 }
 
 TEST(U3DStreamComponentReleaseTest, ReleaseClearsThePointer) {

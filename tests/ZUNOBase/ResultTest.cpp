@@ -2,6 +2,29 @@
 
 #include "ZUNOResult.h"
 
+// The numbers are the plug-ins' contract with their hosts: a name may be
+// added, never renumbered.
+TEST(ZUNOResultTest, EachNameKeepsItsNumber) {
+  struct Row {
+    const char* name;
+    uint32_t value;
+    uint32_t number;
+  };
+  const Row rows[] = {
+      {"ZUNO_SUCCESS", ZUNO_SUCCESS, 0},
+      {"ZUNO_FAILURE", ZUNO_FAILURE, 0x1000001},
+      {"ZUNO_NO_DOCUMENT", ZUNO_NO_DOCUMENT, 0x1000002},
+      {"ZUNO_END_OF_FILE", ZUNO_END_OF_FILE, 0x1000003},
+      {"ZUNO_NO_HANDLER", ZUNO_NO_HANDLER, 0x1000008},
+      {"ZUNO_NULL_ARGUMENT", ZUNO_NULL_ARGUMENT, 0x100000b},
+      {"kFailureBit", ZUNOResult::kFailureBit, 0x1000000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.value, row.number);
+  }
+}
+
 TEST(ZUNOResultTest, KindsOfCodes) {
   struct Case {
     uint32_t code;

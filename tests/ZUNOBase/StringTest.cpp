@@ -39,6 +39,7 @@ TEST(ZUNOStringTest, ValidUTF8RoundTrips) {
       {"\xEF\xBF\xBD", Wide({0xFFFD})},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.utf8));
     const ZUNOString s = ZUNOString::FromUTF8(c.utf8);
     EXPECT_EQ(s.str(), c.wide) << c.utf8;
     EXPECT_EQ(s.ToUTF8(), c.utf8);
@@ -63,6 +64,7 @@ TEST(ZUNOStringTest, InvalidBytesAreKeptAndGivenBack) {
       {"\x80\xC3\xA8", Wide({0xDC80, 0xE8})},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.utf8));
     const ZUNOString s = ZUNOString::FromUTF8(c.utf8);
     EXPECT_EQ(s.str(), c.wide) << testing::PrintToString(c.utf8);
     EXPECT_EQ(s.ToUTF8(), c.utf8);
@@ -81,6 +83,7 @@ TEST(ZUNOStringTest, ValidUTF8ForOutput) {
       {Wide({0xE8}), "\xC3\xA8"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.valid));
     EXPECT_EQ(ZUNOString(c.wide).ToValidUTF8(), c.valid);
   }
   // Lone surrogates that are no escaped bytes cannot be given back.
@@ -124,6 +127,7 @@ TEST(ZUNOStringTest, NarrowCopies) {
       {Wide({'m', 'o', 'd', 0xE8, 'l', 'e', 's'}), true, "mod\xC3\xA8les"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.narrow) + (c.keepUTF8 ? " keeping UTF-8" : ""));
     const ZUNOStringAsciiCharUtil narrow(ZUNOString(c.text), c.keepUTF8, '_');
     EXPECT_EQ(narrow.str(), c.narrow);
     EXPECT_STREQ(static_cast<const char*>(narrow), c.narrow.c_str());

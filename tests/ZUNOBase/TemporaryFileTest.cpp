@@ -64,6 +64,7 @@ TEST(ZUNOTemporaryFileTest, BareNamesAndUnusableFoldersGoToTheTemporaryFolder) {
       folder.File("plain").Join(ZUNOString("model.pdf")),              // "folder" that is a file
   };
   for (const ZUNOFilePath& requested : requests) {
+    SCOPED_TRACE(requested.ToUTF8());
     ZUNOTemporaryFile t(requested, kSource, __LINE__);
     ZUNOFilePath path;
     ASSERT_TRUE(t.GetPath(path).IsSuccess()) << requested.ToUTF8() << ": " << t.GetCreationError();

@@ -12,6 +12,7 @@ TEST(ZUNOUnitValueTest, NamesAndScales) {
       {4, "Millimeter", 1.0}, {5, "Centimeter", 10.0}, {6, "Meter", 1000.0}, {2, "Inch", 25.4}, {0, "Unknown", 0.0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ZUNOString text;
     ASSERT_TRUE(ZUNOUnitValue::GetUnitAsString(static_cast<ZUNOUnit>(c.value), text).IsSuccess()) << c.value;
     EXPECT_EQ(text.ToUTF8(), c.name);

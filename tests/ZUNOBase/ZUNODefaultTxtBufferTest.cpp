@@ -27,6 +27,7 @@ TEST(ZUNODefaultTxtBuffer, LinesEndAtCrLfLfOrLoneCrAndKeepEveryByte) {
   ASSERT_TRUE(buffer.IsOpen());
   const std::vector<std::string> expected = {"a", "b", "c", "d", "", std::string("\0\xFF\x80z", 4)};
   for (const std::string& line : expected) {
+    SCOPED_TRACE(testing::PrintToString(line));
     ZUNOString text;
     EXPECT_EQ(buffer.ReadLine(text), ZUNO_SUCCESS);
     EXPECT_EQ(Narrow(text), line);
@@ -357,6 +358,7 @@ TEST(ZUNODefaultTxtBuffer, FilesThatCannotBeReadGiveAClosedBuffer) {
       ZUNOFileHandle::Create(ZUNOFilePath(folder.c_str())),
   };
   for (const ZUNOFileHandle& handle : handles) {
+    SCOPED_TRACE("handle " + std::to_string(&handle - handles));
     ZUNODefaultTxtBuffer buffer(handle, false);
     EXPECT_FALSE(buffer.IsOpen());
     EXPECT_TRUE(buffer.IsAtEnd());
@@ -421,6 +423,7 @@ TEST(ZUNODefaultBinaryBuffer, BulkReadsOfAnySizeFromAnyOffset) {
     size_t offset, count;
   } cases[] = {{0, 10}, {3, kWindow}, {kWindow - 1, 2 * kWindow + 5}, {100, 3}, {7, bytes.size() - 7}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " bytes from " + std::to_string(c.offset));
     ASSERT_EQ(binary.SetOffsetExplicit(static_cast<unsigned int>(c.offset)), ZUNO_SUCCESS);
     std::string read(c.count, '\0');
     size_t got = 0;

@@ -55,13 +55,13 @@ size_t Triangles(const ZUNOScene& scene) {
 
 TEST(CadDocumentTest, FactoriesMakeReadersOnly) {
   ZUNODocument* writer = reinterpret_cast<ZUNODocument*>(1);
-  EXPECT_EQ(uint32_t(ZUNOCadWriterCreateDocument(&writer)), 0x1000002u);
+  EXPECT_EQ(uint32_t(ZUNOCadWriterCreateDocument(&writer)), ZUNO_NO_DOCUMENT);
   EXPECT_EQ(writer, nullptr);
-  EXPECT_EQ(uint32_t(ZUNOCadReaderCreateDocument(nullptr)), 0x100000bu);
+  EXPECT_EQ(uint32_t(ZUNOCadReaderCreateDocument(nullptr)), ZUNO_NULL_ARGUMENT);
   {
     ZUNOScopedAllocationFailure outOfMemory(1);
     ZUNODocument* none = reinterpret_cast<ZUNODocument*>(1);
-    EXPECT_EQ(uint32_t(ZUNOCadReaderCreateDocument(&none)), 0x1000002u);
+    EXPECT_EQ(uint32_t(ZUNOCadReaderCreateDocument(&none)), ZUNO_NO_DOCUMENT);
     EXPECT_EQ(none, nullptr);
     EXPECT_TRUE(outOfMemory.Delivered());
   }

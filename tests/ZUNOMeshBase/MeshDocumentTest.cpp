@@ -136,6 +136,7 @@ TEST(MeshDocument, WriterRefusesAModelWithoutGeometryNamingTheSource) {
   } cases[] = {{"model.pdf", sourcePath + ": the mesh block is damaged"},
                {nullptr, folder.File("out.stl") + ": the mesh block is damaged"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.sourceFile ? c.sourceFile : "a source without a file");
     SceneSource source(broken);
     if (c.sourceFile != nullptr) source.SetFileHandle(ZUNOFileHandle::Create(ZUNOFilePath(sourcePath.c_str())));
     DocumentPtr writer = Make(ZUNOMeshWriterCreateDocument, folder.File("out.stl"));
@@ -160,6 +161,7 @@ TEST(MeshDocument, WriterFailuresLeaveNoFile) {
   MeshTempFolder folder;
   const std::string targets[] = {folder.File("no/such/folder/out.stl"), folder.File("out.3mf"), folder.File("out.xyz")};
   for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
     DocumentPtr writer = Make(ZUNOMeshWriterCreateDocument, target);
     ASSERT_TRUE(writer->Import(&source, nullptr).IsSuccess());
     EXPECT_TRUE(writer->Save().IsFailure()) << target;

@@ -183,6 +183,7 @@ TEST(MeshRead, ObjPartsKeepNamesAndMaterialLibraryColours) {
   const ZUNOScene scene = Read(folder.Write("parts.obj", kObj), error);
   const std::map<std::string, std::vector<float>> expected = {{"Lid", {1, 0, 0, 1}}, {"Box", {0.2f, 0.4f, 0.6f, 0.25f}}};
   for (const auto& part : expected) {
+    SCOPED_TRACE(part.first);
     const ZUNOSceneNode* node = FindNode(scene, part.first);
     ASSERT_NE(node, nullptr) << part.first;
     ASSERT_EQ(node->meshes.size(), 1u);

@@ -99,7 +99,9 @@ TEST(MeshSceneToAssimp, RefusesScenesWithoutGeometryGivingTheReason) {
   const std::pair<const ZUNOScene*, std::string> cases[] = {
       {&broken, broken.geometryError}, {&empty, "the model holds no triangles"}, {&badIndices, "the model holds no triangles"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - cases));
     for (bool bake : {false, true}) {
+      SCOPED_TRACE(bake ? "transforms baked" : "transforms kept");
       MeshSceneToAssimpOptions options;
       options.bakeTransforms = bake;
       std::string error;

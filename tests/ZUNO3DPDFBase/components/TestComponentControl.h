@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ZUNOResult.h"
+
 class ZUNO3DPDFStreamHandler;
 class ZUNOConverter;
 class ZUNODocument;
@@ -19,7 +21,7 @@ struct TestComponentControl {
   uint32_t writeResult = 0;          // returned by WriteStreamFile after writing
   bool writeFile = true;             // false: WriteStreamFile writes nothing
   bool dropStreamFile = false;       // true: WriteStreamFile deletes the stream file first
-  uint32_t boxResult = 0x1000001;    // GetModelBoundingBox: this result and `box`
+  uint32_t boxResult = ZUNO_FAILURE; // GetModelBoundingBox: this result and `box`
   float box[6] = {0, 0, 0, 0, 0, 0};
   uint32_t loadResult = 0;
   uint32_t finishLoadResult = 0;

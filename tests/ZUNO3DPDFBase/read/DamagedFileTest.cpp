@@ -57,7 +57,7 @@ void ExpectFailureOrUnchangedModel(const std::string& bytes, const std::string& 
   if (outcome.result == 0) {
     EXPECT_TRUE(outcome.u3d == TheSample().model) << what << " loaded something else";
   } else {
-    EXPECT_NE(outcome.result & 0x1000000u, 0u) << what;
+    EXPECT_TRUE(ZUNOResult(outcome.result).IsFailure()) << what;
     EXPECT_NE(outcome.lastError.find("model.pdf"), std::string::npos) << what << ": " << outcome.lastError;
   }
 }
@@ -168,7 +168,7 @@ TEST(ZUNO3DPDFDamagedFile, AStreamThatInflatesTooFarIsRefusedBeforeInflating) {
   ZUNOMemoryManager::ResetPeak();
   const LoadOutcome outcome = LoadBytes(folder, pdflayout::Assemble(pieces, nullptr, nullptr), control);
   EXPECT_LT(ZUNOMemoryManager::GetPeakBytes() - before, 1u << 20);
-  EXPECT_EQ(outcome.result, 0x1000001u);
+  EXPECT_EQ(outcome.result, ZUNO_FAILURE);
   EXPECT_NE(outcome.lastError.find("model.pdf"), std::string::npos) << outcome.lastError;
   EXPECT_NE(outcome.lastError.find("inflates too far"), std::string::npos) << outcome.lastError;
 }
@@ -189,7 +189,7 @@ TEST(ZUNO3DPDFDamagedFile, ThingsThatAreNoPlugInFile) {
     ScratchFolder folder;
     TestComponentControl& control = RecordingComponent();
     const LoadOutcome outcome = LoadBytes(folder, c.bytes, control);
-    EXPECT_EQ(outcome.result, 0x1000001u) << c.name;
+    EXPECT_EQ(outcome.result, ZUNO_FAILURE) << c.name;
     EXPECT_TRUE(control.calls.empty()) << c.name;
   }
 }
@@ -199,7 +199,7 @@ TEST(ZUNO3DPDFDamagedFile, AFolderOrAMissingFileIsRefused) {
   RecordingComponent();
   for (const std::string& path : {folder.Path(), folder.File("missing.pdf")}) {
     std::unique_ptr<ZUNO3DPDFDocument> reader = readsupport::MakeReader(path);
-    EXPECT_EQ(reader->Load(), 0x1000001u) << path;
+    EXPECT_EQ(reader->Load(), ZUNO_FAILURE) << path;
     EXPECT_NE(reader->GetLastError().find(path), std::string::npos) << reader->GetLastError();
   }
 }
@@ -244,7 +244,7 @@ TEST(ZUNO3DPDFDamagedFile, ARefusedFileLeavesTheDocumentUnloaded) {
   TestComponentControl& control = RecordingComponent();
   testing3dpdf::WriteFile(folder.File("model.pdf"), WithLength("-1"));
   std::unique_ptr<ZUNO3DPDFDocument> reader = readsupport::MakeReader(folder.File("model.pdf"));
-  EXPECT_EQ(reader->Load(), 0x1000001u);
+  EXPECT_EQ(reader->Load(), ZUNO_FAILURE);
   // Mended in place, the same document now loads.
   testing3dpdf::WriteFile(folder.File("model.pdf"), TheSample().file);
   EXPECT_EQ(reader->Load(), 0u) << reader->GetLastError();

@@ -120,6 +120,7 @@ TEST(ZUNO3DPDFLoad, RoundTripsThroughTheWriter) {
   const float box[6] = {-3.5f, 0.25f, 10.0f, 7.0f, 12.5f, 40.0f};
   const size_t sizes[] = {0, 1, 65536, 65537, 131072, 5u << 20};
   for (size_t size : sizes) {
+    SCOPED_TRACE("a model of " + std::to_string(size) + " bytes");
     ScratchFolder folder;
     const std::string model = pdflayout::SampleModel(size, static_cast<uint32_t>(size));
     const std::string file = WriteWithWriter(folder, model, box, "0.1 0.5 0.25");
@@ -157,6 +158,7 @@ TEST(ZUNO3DPDFLoad, ViewExamplesReadBackAsStated) {
       {"fixed view", pdflayout::FixedView(), {1480.277f, -0.890f, -743.419f}, 449.236f},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     pdflayout::Pieces pieces;
     const std::string model = pdflayout::SampleModel(500);
     pieces.lengthField = 500;
@@ -270,11 +272,11 @@ TEST(ZUNO3DPDFLoad, WithoutAComponentTheLoadFailsAfterReadingTheFile) {
   testing3dpdf::WriteFile(folder.File("model.pdf"), pdflayout::SimpleFile(pdflayout::SampleModel(300)));
   testing3dpdf::UseComponent("nullfactory");
   std::unique_ptr<ZUNO3DPDFDocument> document = readsupport::MakeReader(folder.File("model.pdf"));
-  EXPECT_EQ(document->Load(), 0x1000008u);
+  EXPECT_EQ(document->Load(), ZUNO_NO_HANDLER);
   EXPECT_NE(document->GetLastError().find("model.pdf"), std::string::npos);
   ZUNORepType visualization(L"Visualization");
   ZUNOExportRepresentation* representation = nullptr;
-  EXPECT_EQ(document->GetOrvikExportRep(visualization, representation), 0x1000008u);
+  EXPECT_EQ(document->GetOrvikExportRep(visualization, representation), ZUNO_NO_HANDLER);
 }
 
 TEST(ZUNO3DPDFLoad, AFolderWithANonAsciiNameIsReadAndWrittenBeside) {
@@ -301,15 +303,15 @@ TEST(ZUNO3DPDFLoad, ReadBacksCheckTheirArgumentsFirst) {
   testing3dpdf::WriteFile(folder.File("model.pdf"), pdflayout::SimpleFile(pdflayout::SampleModel(300)));
   ZUNODefaultTxtBuffer buffer(ZUNOFileHandle::Create(ZUNOFilePath(folder.File("model.pdf").c_str())), false);
   ZUNO3DPDFDocument unbound(true, false);
-  EXPECT_EQ(unbound.ReadCameraPositions(nullptr, 0), 0x100000bu);
-  EXPECT_EQ(unbound.ReadBackgroundColor(nullptr, 0), 0x100000bu);
-  EXPECT_EQ(unbound.ReadCameraPositions(&buffer, 0), 0x1000008u);
-  EXPECT_EQ(unbound.ReadBackgroundColor(&buffer, 0), 0x1000008u);
+  EXPECT_EQ(unbound.ReadCameraPositions(nullptr, 0), ZUNO_NULL_ARGUMENT);
+  EXPECT_EQ(unbound.ReadBackgroundColor(nullptr, 0), ZUNO_NULL_ARGUMENT);
+  EXPECT_EQ(unbound.ReadCameraPositions(&buffer, 0), ZUNO_NO_HANDLER);
+  EXPECT_EQ(unbound.ReadBackgroundColor(&buffer, 0), ZUNO_NO_HANDLER);
   float colour[3] = {9, 9, 9};
   unbound.GetBackgroundColor(colour);
   EXPECT_EQ(colour[0], 0.0f);
   ZUNO3DPDFDocument noFile(true, false);
-  EXPECT_EQ(noFile.Load(), 0x100000bu);
+  EXPECT_EQ(noFile.Load(), ZUNO_NULL_ARGUMENT);
 }
 
 }  // namespace
