@@ -9,7 +9,9 @@
 
 #include "MeshFileFormats.h"
 #include "MeshFileReader.h"
+#include "MeshFileFormats.h"
 #include "MeshSceneToAssimp.h"
+#include "MeshTexturesToAssimp.h"
 
 bool MeshExportScene(const ZUNOScene& scene, const MeshWriteFormat& format, const std::string& outputPath,
                      MeshCapturedFiles& files, std::string& error) {
@@ -21,6 +23,10 @@ bool MeshExportScene(const ZUNOScene& scene, const MeshWriteFormat& format, cons
     ZUNOUpAxisFromZ(MeshUpAxisOf(format.extension), options.turn);
     MeshAssimpScenePtr converted = MeshSceneToAssimp(scene, options, error);
     if (converted == nullptr) return false;
+    // GLB carries its pictures inside; the other formats name files beside
+    // the output, written with it.
+    MeshCapturedFiles textureFiles;
+    MeshTexturesToAssimp(scene, *converted, MeshFileExtension(outputPath) == "glb", outputPath, textureFiles);
 
     auto captured = std::make_shared<MeshCapturedFiles>();
     Assimp::Exporter exporter;
@@ -35,6 +41,7 @@ bool MeshExportScene(const ZUNOScene& scene, const MeshWriteFormat& format, cons
       return false;
     }
     files = std::move(*captured);
+    for (auto& file : textureFiles) files.emplace(file.first, std::move(file.second));
     return true;
   } catch (const std::bad_alloc&) {
     error = "out of memory while writing";
