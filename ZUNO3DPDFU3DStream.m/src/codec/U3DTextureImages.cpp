@@ -1,5 +1,7 @@
 #include "U3DTextureImages.h"
 
+#include <algorithm>
+
 namespace u3d {
 
 namespace {
