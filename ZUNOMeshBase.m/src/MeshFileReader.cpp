@@ -20,7 +20,6 @@
 #include "MeshReadResultBytes.h"
 #include "MeshTexturesFromAssimp.h"
 #include "ZUNOChildProcess.h"
-#include "ZUNOFilePath.h"
 
 namespace {
 
@@ -114,17 +113,17 @@ void DropUnusableNormals(aiScene& scene) {
 }
 
 // The reader gets time, memory and room for its result in proportion to the
-// file: assimp reads several megabytes a second even with normals to compute,
-// needs some tens of bytes per byte read, and a scene takes a few times the
-// bytes of its file.
+// bytes it works through (MeshInputWorkBytes): assimp reads several megabytes
+// a second even with normals to compute, and measured on STL, OBJ, PLY and
+// glTF files of up to 50 MB its peak stays within 10 times those bytes plus
+// some tens of MiB; the budget is 512 MiB + 24 bytes per byte, and a scene
+// takes a few times the bytes of its file.
 ZUNOChildLimits LimitsFor(const std::string& path) {
-  uint64_t size = 0;
-  (void)ZUNOFilePath(path.c_str()).GetFileSize(size);
-  size = std::min<uint64_t>(size, uint64_t(1) << 34);
+  const uint64_t work = std::min<uint64_t>(MeshInputWorkBytes(path, MeshFileExtension(path)), uint64_t(1) << 34);
   ZUNOChildLimits limits;
-  limits.seconds = unsigned(std::min<uint64_t>(15 + (size >> 20), 3600));
-  limits.addressSpace = (uint64_t(4) << 30) + size * 40;
-  limits.maxOutput = (uint64_t(64) << 20) + size * 64;
+  limits.seconds = unsigned(std::min<uint64_t>(15 + (work >> 20), 3600));
+  limits.addressSpace = (uint64_t(512) << 20) + work * 24;
+  limits.maxOutput = (uint64_t(64) << 20) + work * 64;
   return limits;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -10,12 +11,10 @@
 
 #include "MeshFileContent.h"
 #include "MeshResourceFile.h"
+#include "MeshZipDirectory.h"
 
 namespace {
 
-// A zip package ends with its directory record (22 bytes) and a comment of at
-// most 65535 bytes.
-constexpr size_t kZipTailBytes = 22 + 65535;
 
 bool ReadRange(const std::string& path, uint64_t offset, size_t length, std::string& out) {
   std::string error;
@@ -165,12 +164,19 @@ bool CheckGlb(const std::string& head, uint64_t size, std::string& error) {
   return true;
 }
 
+// A 3MF package must have a zip directory, and its entries may not inflate
+// beyond MeshInflateLimit of its size: a bomb fails here, before a byte is
+// inflated.
 bool CheckZipPackage(const std::string& path, uint64_t size, std::string& error) {
-  const size_t tail = size < kZipTailBytes ? size_t(size) : kZipTailBytes;
-  std::string bytes;
-  if (!ReadRange(path, size - tail, tail, bytes)) return true;
-  if (bytes.rfind(std::string("PK\x05\x06", 4)) == std::string::npos) {
-    error = "not a 3MF package (no zip directory found)";
+  MeshResourceFileHandle file = MeshOpenModelFile(path, error);
+  if (file == nullptr) return false;
+  MeshZipSummary summary;
+  if (!MeshReadZipSummary(file.get(), size, summary, error)) return false;
+  const uint64_t limit = MeshInflateLimit(size);
+  if (summary.inflatedBytes > limit) {
+    error = "the package inflates too far: its entries hold " + std::to_string(summary.inflatedBytes) +
+            " bytes, more than the " + std::to_string(limit) + " allowed for its " + std::to_string(size) +
+            " bytes";
     return false;
   }
   return true;
@@ -211,4 +217,18 @@ bool MeshCheckInput(const std::string& path, const std::string& extension, std::
     case MeshContent::ThreeMf: return CheckZipPackage(path, size, error);
     default: return true;
   }
+}
+
+uint64_t MeshInputWorkBytes(const std::string& path, const std::string& extension) {
+  std::string error;
+  MeshResourceFileHandle file = MeshOpenModelFile(path, error);
+  struct stat status;
+  if (file == nullptr || ::fstat(::fileno(file.get()), &status) != 0) return 0;
+  const uint64_t size = uint64_t(status.st_size);
+  MeshZipSummary summary;
+  if (MeshContentOfExtension(extension) != MeshContent::ThreeMf ||
+      !MeshReadZipSummary(file.get(), size, summary, error)) {
+    return size;
+  }
+  return std::max(size, std::min(summary.inflatedBytes, MeshInflateLimit(size)));
 }

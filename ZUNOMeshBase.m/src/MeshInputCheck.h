@@ -1,6 +1,7 @@
 #ifndef ZUNO_MESH_INPUT_CHECK_H
 #define ZUNO_MESH_INPUT_CHECK_H
 
+#include <cstdint>
 #include <string>
 
 // Looks at a mesh file before assimp reads it and refuses what assimp would
@@ -13,5 +14,11 @@
 // `extension` as MeshFileExtension gives it. Returns false with a one-line
 // `error` (without the file name) that says what the content is.
 bool MeshCheckInput(const std::string& path, const std::string& extension, std::string& error);
+
+// The bytes a read of `path` works through, on which its memory budget is
+// based: the file's size, or for a zip package the sum its directory states
+// for its entries when that is larger (assimp inflates each entry whole).
+// 0 when the file cannot be looked at.
+uint64_t MeshInputWorkBytes(const std::string& path, const std::string& extension);
 
 #endif
