@@ -23,6 +23,23 @@
 
 namespace {
 
+// Where the pictures a model names are looked for: its own folder, or for
+// OBJ the folder of each material library (map_Kd paths are relative to it).
+std::vector<std::string> TextureFolders(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::vector<std::string> folders;
+  if (MeshFileExtension(path) == "obj") {
+    for (const std::string& library : MeshObjMaterialLibraries(path)) {
+      const size_t cut = library.find_last_of('/');
+      const std::string where = folder + (cut == std::string::npos ? std::string() : library.substr(0, cut + 1));
+      if (std::find(folders.begin(), folders.end(), where) == folders.end()) folders.push_back(where);
+    }
+  }
+  if (folders.empty()) folders.push_back(folder);
+  return folders;
+}
+
 // Creases sharper than this keep separate normals when normals are computed.
 constexpr float kSmoothingAngleDegrees = 80.0f;
 
@@ -184,7 +201,7 @@ bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOpt
         !MeshCheckArrivedFaces(declared, out, warnings, error)) {
       return false;
     }
-    MeshTexturesFromAssimp(*scene, path, out, warnings);
+    MeshTexturesFromAssimp(*scene, path, TextureFolders(path), out, warnings);
     if (MeshFileExtension(path) == "obj") {
       // The material check names what the reader looked for and missed.
       const std::vector<std::string> materialWarnings = MeshObjMaterialWarnings(path);

@@ -47,6 +47,18 @@ std::string NameList(const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::vector<std::string> MeshObjMaterialLibraries(const std::string& path) {
+  std::string error;
+  MeshResourceFileHandle obj = MeshOpenModelFile(path, error);
+  std::vector<std::string> libraries;
+  if (obj == nullptr) return libraries;
+  ForEachLine(obj.get(), [&](const std::string& text) {
+    const std::string library = Argument(text, "mtllib");
+    if (!library.empty()) libraries.push_back(library);
+  });
+  return libraries;
+}
+
 std::vector<std::string> MeshObjMaterialWarnings(const std::string& path) {
   std::string error;
   MeshResourceFileHandle obj = MeshOpenModelFile(path, error);

@@ -11,4 +11,8 @@
 // file's name; none when all is there or the file cannot be read.
 std::vector<std::string> MeshObjMaterialWarnings(const std::string& path);
 
+// The material libraries ("mtllib") an OBJ file at `path` names, as written
+// (relative to the file's folder); none when it cannot be read.
+std::vector<std::string> MeshObjMaterialLibraries(const std::string& path);
+
 #endif

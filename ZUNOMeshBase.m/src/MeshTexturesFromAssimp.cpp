@@ -17,11 +17,6 @@ namespace {
 // texture allowed, stored without compression, and some).
 constexpr uint64_t kMaxImageFileBytes = kZUNOMaxTextureBytes + (uint64_t(16) << 20);
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -51,8 +46,9 @@ std::string KindOf(const std::string& hint, const std::string& path) {
 
 class TextureReader {
  public:
-  TextureReader(const aiScene& in, const std::string& modelPath, ZUNOScene& out, std::vector<std::string>& warnings)
-      : in_(in), modelPath_(modelPath), out_(out), warnings_(warnings) {}
+  TextureReader(const aiScene& in, const std::string& modelPath, const std::vector<std::string>& folders, ZUNOScene& out,
+                std::vector<std::string>& warnings)
+      : in_(in), modelPath_(modelPath), folders_(folders), out_(out), warnings_(warnings) {}
 
   void Run() {
     for (unsigned m = 0; m < in_.mNumMaterials && m < out_.materials.size(); ++m) {
@@ -65,12 +61,15 @@ class TextureReader {
   int32_t ImageFor(const std::string& path);
   bool ReadEmbedded(const aiTexture& texture, const std::string& label, ZUNOSceneImage& image);
   bool ReadFile(const std::string& path, const std::string& label, ZUNOSceneImage& image);
+  bool ReadFrom(const std::string& folder, const std::string& path, std::string& bytes, std::string& error,
+                bool& notFound);
   bool Decode(const std::string& label, const std::string& kind, ZUNOSceneImage& image);
   void ApplyTransform(unsigned material, const aiUVTransform& transform);
   void Warn(const std::string& message) { warnings_.push_back(message); }
 
   const aiScene& in_;
   const std::string& modelPath_;
+  const std::vector<std::string>& folders_;
   ZUNOScene& out_;
   std::vector<std::string>& warnings_;
   std::map<std::string, int32_t> imageOfPath_;
@@ -174,24 +173,34 @@ bool TextureReader::ReadEmbedded(const aiTexture& texture, const std::string& la
   return true;
 }
 
+// The file `path` names relative to `folder`; a path that is absolute or
+// refused there is looked for under its own name in that folder.
+bool TextureReader::ReadFrom(const std::string& folder, const std::string& path, std::string& bytes,
+                             std::string& error, bool& notFound) {
+  const bool absolute = path[0] == '/' || (path.size() > 2 && path[1] == ':');
+  notFound = false;
+  if (!absolute) {
+    if (MeshReadResource(modelPath_, folder + path, kMaxImageFileBytes, bytes, error)) return true;
+    MeshOpenResource(modelPath_, folder + path, error, &notFound);
+    if (notFound) return false;  // a missing file stays missing
+  }
+  if (BaseName(path) == path) return false;
+  std::string fallbackError;
+  if (MeshReadResource(modelPath_, folder + BaseName(path), kMaxImageFileBytes, bytes, fallbackError)) return true;
+  if (error.empty()) error = fallbackError;
+  return false;
+}
+
 bool TextureReader::ReadFile(const std::string& path, const std::string& label, ZUNOSceneImage& image) {
   if (path.empty()) return false;
-  const std::string folder = FolderOf(modelPath_);
-  const bool absolute = path[0] == '/' || (path.size() > 2 && path[1] == ':');
   std::string bytes, error;
-  bool notFound = false;
   bool ok = false;
-  if (!absolute) {
-    ok = MeshReadResource(modelPath_, folder + "/" + path, kMaxImageFileBytes, bytes, error);
-    if (!ok) {
-      // A missing file stays missing; a refused one may still be beside the model.
-      MeshOpenResource(modelPath_, folder + "/" + path, error, &notFound);
-    }
-  }
-  if (!ok && !notFound && BaseName(path) != path) {
-    std::string fallbackError;
-    ok = MeshReadResource(modelPath_, folder + "/" + BaseName(path), kMaxImageFileBytes, bytes, fallbackError);
-    if (!ok && error.empty()) error = fallbackError;
+  for (const std::string& folder : folders_) {
+    bool notFound = false;
+    std::string why;
+    ok = ReadFrom(folder, path, bytes, why, notFound);
+    if (ok) break;
+    if (error.empty()) error = notFound ? path + " not found" : why;
   }
   if (!ok) {
     Warn(label + " is left out: " + (error.empty() ? "it cannot be read" : error) + "; the material keeps its colour");
@@ -246,7 +255,7 @@ void TextureReader::ApplyTransform(unsigned material, const aiUVTransform& t) {
 
 }  // namespace
 
-void MeshTexturesFromAssimp(const aiScene& in, const std::string& modelPath, ZUNOScene& out,
-                            std::vector<std::string>& warnings) {
-  TextureReader(in, modelPath, out, warnings).Run();
+void MeshTexturesFromAssimp(const aiScene& in, const std::string& modelPath, const std::vector<std::string>& folders,
+                            ZUNOScene& out, std::vector<std::string>& warnings) {
+  TextureReader(in, modelPath, folders, out, warnings).Run();
 }
