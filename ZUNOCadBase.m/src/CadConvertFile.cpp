@@ -8,6 +8,7 @@ CadReadOutcome CadConvertFile(const std::string& path, CadFileKind kind, const C
   CadSceneReport built;
   if (!CadBuildScene(document, options, outcome.scene, built, outcome.error)) return outcome;
   outcome.leftOut = read.unreadable;
+  outcome.damage = read.damage;
   outcome.leftOut.insert(outcome.leftOut.end(), built.failed.begin(), built.failed.end());
   outcome.ok = true;
   return outcome;

@@ -9,6 +9,8 @@
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <Interface_Check.hxx>
+#include <Interface_CheckIterator.hxx>
 #include <IGESCAFControl_Reader.hxx>
 #include <Interface_InterfaceModel.hxx>
 #include <Interface_Static.hxx>
@@ -87,6 +89,61 @@ void ListUntransferredRoots(XSControl_Reader& reader, CadReadReport& report) {
   }
 }
 
+// Entities the file's reader loaded with a failure (a record it could not
+// parse, a parameter list that is missing).
+size_t FailedEntities(XSControl_Reader& reader) {
+  Handle(XSControl_WorkSession) session = reader.WS();
+  if (session.IsNull()) return 0;
+  Interface_CheckIterator checks = session->ModelCheckList();
+  size_t failed = 0;
+  for (checks.Start(); checks.More(); checks.Next()) {
+    if (checks.Number() > 0 && checks.Value()->HasFailed()) ++failed;
+  }
+  return failed;
+}
+
+size_t LoadedEntities(XSControl_Reader& reader) {
+  Handle(XSControl_WorkSession) session = reader.WS();
+  if (session.IsNull() || session->Model().IsNull()) return 0;
+  return size_t(session->Model()->NbEntities());
+}
+
+// What an IGES file's own layout says: its directory holds two 80-column
+// lines per entity (section letter 'D' in column 73), and it ends with a
+// terminate line ('T'). OCCT's reader stops early on some damage without
+// failing any entity, so the count it loaded is weighed against this.
+struct IgesLayout {
+  size_t entities = 0;
+  bool terminated = false;
+};
+
+IgesLayout ReadIgesLayout(const std::string& path) {
+  IgesLayout layout;
+  std::ifstream file(path, std::ios::binary);
+  std::string line;
+  size_t directoryLines = 0;
+  char last = 0;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 73) continue;
+    last = line[72];
+    if (last == 'D') ++directoryLines;
+  }
+  layout.entities = directoryLines / 2;
+  layout.terminated = last == 'T';
+  return layout;
+}
+
+// One line on what the reader lost of a file, or nothing when it lost nothing.
+void NoteLostEntities(size_t declared, size_t loaded, size_t failed, bool cutShort, CadReadReport& report) {
+  const size_t lost = (declared > loaded ? declared - loaded : 0) + failed;
+  const size_t total = std::max(declared, loaded);
+  std::string note;
+  if (lost > 0) note = std::to_string(lost) + " of " + std::to_string(total) + " entities could not be read";
+  if (cutShort) note += std::string(note.empty() ? "" : ", and ") + "the file ends without its terminate section";
+  if (!note.empty()) report.damage.push_back("the file is damaged: " + note + " (cut short?)");
+}
+
 bool HasFreeShapes(const CadXdeDocument& document) {
   TDF_LabelSequence roots;
   document.Shapes()->GetFreeShapes(roots);
@@ -109,6 +166,12 @@ bool ReadAndTransfer(DocumentReader& reader, XSControl_Reader& roots, const char
   }
   Handle(TDocStd_Document) target = document.Document();
   const bool transferred = reader.Transfer(target);
+  // STEP names what it lost through its roots; IGES can lose entities
+  // that no root shows as lost.
+  if (std::strcmp(format, "IGES") == 0) {
+    const IgesLayout layout = ReadIgesLayout(path);
+    NoteLostEntities(layout.entities, LoadedEntities(roots), FailedEntities(roots), !layout.terminated, report);
+  }
   ListUntransferredRoots(roots, report);
   if (!transferred || !HasFreeShapes(document)) {
     error = std::string("no shape of the ") + format + " file could be read";

@@ -13,9 +13,12 @@ enum class CadFileKind { Unknown, Step, Iges, Brep };
 CadFileKind CadFileKindFromPath(const std::string& path);
 
 // What reading left out: names of the shapes (or "#id type" of the file's
-// entities) that could not be turned into shapes.
+// entities) that could not be turned into shapes, and one line for each kind
+// of damage found in the file (entities the reader dropped or failed on, a
+// file cut short), without the path.
 struct CadReadReport {
   std::vector<std::string> unreadable;
+  std::vector<std::string> damage;
 };
 
 // Reads the file at `path` (UTF-8) into `document`, an empty XCAF document:

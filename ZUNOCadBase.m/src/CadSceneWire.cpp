@@ -165,8 +165,10 @@ std::string CadEncodeOutcome(const CadReadOutcome& outcome) {
     for (double value : node.transform) out.Value(value);
     out.Array(node.meshes);
   }
-  out.Value<uint64_t>(outcome.leftOut.size());
-  for (const std::string& name : outcome.leftOut) out.Text(name);
+  for (const std::vector<std::string>* lines : {&outcome.leftOut, &outcome.damage}) {
+    out.Value<uint64_t>(lines->size());
+    for (const std::string& line : *lines) out.Text(line);
+  }
   return out.Take();
 }
 
@@ -182,11 +184,14 @@ bool CadDecodeOutcome(const std::string& bytes, CadReadOutcome& outcome) {
     outcome = std::move(read);
     return true;
   }
-  uint64_t count = 0;
-  if (!ReadScene(in, read.scene) || !in.Count(8, count)) return false;
-  read.leftOut.resize(static_cast<size_t>(count));
-  for (std::string& name : read.leftOut) {
-    if (!in.Text(name)) return false;
+  if (!ReadScene(in, read.scene)) return false;
+  for (std::vector<std::string>* lines : {&read.leftOut, &read.damage}) {
+    uint64_t count = 0;
+    if (!in.Count(8, count)) return false;
+    lines->resize(static_cast<size_t>(count));
+    for (std::string& line : *lines) {
+      if (!in.Text(line)) return false;
+    }
   }
   if (!in.AtEnd()) return false;
   outcome = std::move(read);

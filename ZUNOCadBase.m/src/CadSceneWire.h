@@ -16,6 +16,7 @@ struct CadReadOutcome {
   // positions, normals per position, indices, material) and materials.
   ZUNOScene scene;
   std::vector<std::string> leftOut;  // names of the shapes that could not be converted
+  std::vector<std::string> damage;   // what was found damaged in the file, one line each
 };
 
 std::string CadEncodeOutcome(const CadReadOutcome& outcome);

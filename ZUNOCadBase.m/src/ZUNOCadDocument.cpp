@@ -160,6 +160,7 @@ ZUNOResult ZUNOCadDocument::LoadScene() {
   // node gets is the file's several free shapes gathered under one.
   if (WantsTopNodeForFreeParts() && RootCount(*scene) > 1) AddTopNode(*scene, FileStem(path));
 
+  for (const std::string& damage : outcome.damage) ZUNOWarningEvent::Fire("%s: %s", path.c_str(), damage.c_str());
   const std::vector<std::string>& leftOut = outcome.leftOut;
   if (!leftOut.empty()) {
     ZUNOWarningEvent::Fire("%s: %zu shape(s) could not be converted and were left out: %s", path.c_str(),

@@ -15,6 +15,7 @@ struct Outcome {
   bool built = false;
   std::string error;
   std::vector<std::string> leftOut;
+  std::vector<std::string> damage;
   size_t meshes = 0;
 };
 
@@ -24,6 +25,7 @@ Outcome Convert(const std::string& path, CadFileKind kind) {
   CadReadReport read;
   outcome.read = CadReadFile(path, kind, document, read, outcome.error);
   outcome.leftOut = read.unreadable;
+  outcome.damage = read.damage;
   if (!outcome.read) return outcome;
   ZUNOScene scene;
   CadSceneReport report;
@@ -116,15 +118,27 @@ TEST(CadDamagedInputTest, StepWithSomePartsDamagedConvertsTheRest) {
   EXPECT_NE(outcome.leftOut.front().find("could not be read"), std::string::npos) << outcome.leftOut.front();
 }
 
-TEST(CadDamagedInputTest, CutIgesNeverCrashes) {
+// A cut IGES file either fails or converts with a note of the damage: OCCT's
+// reader may stop at the cut without failing any entity (46 % of this file
+// gave half the faces, silently).
+TEST(CadDamagedInputTest, CutIgesFailsOrIsReportedDamaged) {
   const std::string source = CadFixture("example_45_faces.iges");
   if (!CadFileExists(source)) GTEST_SKIP() << "fixture missing: " << source;
   const std::string iges = CadReadBytes(source);
-  for (size_t cut : {iges.size() / 3, iges.size() / 2, iges.size() - 300}) {
+  EXPECT_TRUE(Convert(source, CadFileKind::Iges).damage.empty());
+  for (size_t cut : {iges.size() / 3, iges.size() * 46 / 100, iges.size() * 47 / 100, iges.size() / 2,
+                     iges.size() * 80 / 100, iges.size() - 300}) {
+    SCOPED_TRACE(cut);
     CadTempPath path(".igs");
     CadWriteBytes(path.Path(), iges.substr(0, cut));
     const Outcome outcome = Convert(path.Path(), CadFileKind::Iges);
-    if (!(outcome.read && outcome.built)) ExpectOneLineError(outcome);
+    if (!(outcome.read && outcome.built)) {
+      ExpectOneLineError(outcome);
+      continue;
+    }
+    ASSERT_EQ(outcome.damage.size(), 1u);
+    EXPECT_EQ(outcome.damage[0].find("the file is damaged: "), 0u) << outcome.damage[0];
+    EXPECT_NE(outcome.damage[0].find(" of 601 entities could not be read"), std::string::npos) << outcome.damage[0];
   }
 }
 

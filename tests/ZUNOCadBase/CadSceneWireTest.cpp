@@ -32,6 +32,7 @@ CadReadOutcome SmallOutcome() {
   child.meshes = {0};
   outcome.scene.nodes = {root, child, child};
   outcome.leftOut = {"nut (could not be read)"};
+  outcome.damage = {"the file is damaged: 3 of 9 entities could not be read (cut short?)"};
   return outcome;
 }
 
@@ -41,6 +42,7 @@ TEST(CadSceneWireTest, AnOutcomeComesBackAsItWent) {
   ASSERT_TRUE(CadDecodeOutcome(CadEncodeOutcome(sent), got));
   ASSERT_TRUE(got.ok);
   EXPECT_EQ(got.leftOut, sent.leftOut);
+  EXPECT_EQ(got.damage, sent.damage);
   ASSERT_EQ(got.scene.nodes.size(), 3u);
   EXPECT_EQ(got.scene.nodes[0].name, "Säule");
   EXPECT_EQ(got.scene.nodes[2].parent, 0);
