@@ -322,6 +322,22 @@ class Table {
     }
   }
 
+  // head.stl as the progressive bench reads it: welded, with area-weighted
+  // normals per position instead of the file's facet normals.
+  void CompactBenchHead() {
+    const std::string head = "/usr/share/opencascade/data/stl/head.stl";
+    const std::string work = "the same, head.stl with a normal per position (progressive bench)";
+    if (!fs::exists(head)) return Skip(work, head + " absent");
+    const MeasuredRun run = RunMeasured({ZUNO_PROGRESSIVE_BENCH_PATH, "--once", head});
+    const size_t at = run.output.find("progressive 12 bit");
+    double bytes = 0, perTriangle = 0;
+    if (!run.ok || at == std::string::npos ||
+        std::sscanf(run.output.c_str() + at, "progressive 12 bit %lf bytes %lf", &bytes, &perTriangle) != 2)
+      return Fail(work, "the progressive bench failed");
+    rows_.push_back({work, Format("%.3f B/tri (%.0f bytes)", perTriangle, bytes), "<= 4.0 B/tri",
+                     Met(perTriangle <= 4.0)});
+  }
+
   void Print() const {
     std::printf("| work | this run | goal | met |\n|---|---|---|---|\n");
     for (const Row& row : rows_)
@@ -387,7 +403,10 @@ int main(int argc, char** argv) {
   if (settings.Wants("progressive")) table.Progressive();
   if (settings.Wants("u3d")) table.U3DToPdf();
   if (settings.Wants("posters")) table.Posters();
-  if (settings.Wants("compact")) table.Compact();
+  if (settings.Wants("compact")) {
+    table.Compact();
+    table.CompactBenchHead();
+  }
   table.Print();
   if (ownFolder) fs::remove_all(settings.folder, ec);
   return 0;

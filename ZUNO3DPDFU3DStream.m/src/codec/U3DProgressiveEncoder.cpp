@@ -21,10 +21,29 @@ using namespace progressive;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 // Steps of the attributes, tied to the position bits so that one setting
-// says how precise the whole mesh is.
-float NormalStep(uint32_t bits) { return std::ldexp(1.0f, -static_cast<int>(std::min(14u, bits / 2 + 2))); }
+// says how precise the whole mesh is (normals: 2^-6, about 0.9 degrees, at
+// 12 bits; 2^-10 at 20).
+float NormalStep(uint32_t bits) { return std::ldexp(1.0f, -static_cast<int>(std::min(14u, bits / 2))); }
 float ColorStep(uint32_t bits) { return std::ldexp(1.0f, -static_cast<int>(bits <= 12 ? 10 : 14)); }
 float TexCoordStep(uint32_t bits) { return std::ldexp(1.0f, -static_cast<int>(std::min(20u, bits))); }
+
+// The largest angle (as its sine, about 6 degrees) by which a normal may
+// differ from its prediction and still be sent as the prediction itself.
+constexpr double kLargestTolerance = 0.1;
+
+// Whether `normal` (of unit length) lies within `tolerance` (the sine of an
+// angle) of the direction of `prediction`, or of its opposite; then *signs
+// is the rotation that keeps the prediction (or turns it round).
+bool WithinTolerance(const U3DVec3f& prediction, const U3DVec3f& normal, double tolerance, uint8_t* signs) {
+  const double length = std::sqrt(double(prediction.x) * prediction.x + double(prediction.y) * prediction.y +
+                                  double(prediction.z) * prediction.z);
+  if (!(length > 0) || !(tolerance > 0)) return false;
+  const double cosine =
+      (double(prediction.x) * normal.x + double(prediction.y) * normal.y + double(prediction.z) * normal.z) / length;
+  if (!(1 - cosine * cosine <= tolerance * tolerance)) return false;
+  *signs = cosine < 0 ? 1 : 0;
+  return true;
+}
 
 uint32_t Magnitude(double difference, float step) {
   const double q = std::floor(0.5 + std::fabs(difference) / step);
@@ -59,6 +78,9 @@ class MeshEncoder {
   void Bookkeeping(uint32_t cur, uint32_t split);
   void WritePosition(uint32_t cur, uint32_t split);
   void WriteNormals(uint32_t cur);
+  // The sine of the angle within which the decoded faces around q settle a
+  // normal no better than their own corners' quantisation.
+  double GeometryTolerance(uint32_t q, const U3DOrderedSet& faces) const;
 
   // Source data of kept face `face` (a number into kept_).
   uint32_t SourceAttribute(AttributeKind kind, uint32_t layer, uint32_t keptFace, uint32_t corner) const;
@@ -586,6 +608,26 @@ void MeshEncoder::WritePosition(uint32_t cur, uint32_t split) {
   for (uint32_t g : moved_) dec_.facePositions[3 * static_cast<size_t>(g) + CornerAt(g, split)] = cur;
 }
 
+double MeshEncoder::GeometryTolerance(uint32_t q, const U3DOrderedSet& faces) const {
+  // A face's normal, taken from quantised corners, is uncertain by about
+  // the position step over the length of its edges, for both ends of each.
+  const float* at = &dec_.positions[3 * static_cast<size_t>(q)];
+  double sum = 0;
+  uint32_t edges = 0;
+  for (uint32_t g : faces) {
+    const uint32_t* p = &dec_.facePositions[3 * static_cast<size_t>(g)];
+    for (int c = 0; c < 3; ++c) {
+      if (p[c] == q) continue;
+      const float* other = &dec_.positions[3 * static_cast<size_t>(p[c])];
+      const double dx = double(other[0]) - at[0], dy = double(other[1]) - at[1], dz = double(other[2]) - at[2];
+      sum += std::sqrt(dx * dx + dy * dy + dz * dz);
+      ++edges;
+    }
+  }
+  if (edges == 0 || !(sum > 0)) return 0;
+  return std::min(kLargestTolerance, 2 * positionStep_ / (sum / edges));
+}
+
 void MeshEncoder::WriteNormals(uint32_t cur) {
   const float step = out_->declaration.inverseQuant[1];
   for (uint32_t q : recoded_) {
@@ -629,6 +671,7 @@ void MeshEncoder::WriteNormals(uint32_t cur) {
         faceNormals_.push_back(normal);
     }
     U3DPredictNormals(faceNormals_, k, &predictions_, &normalScratch_);
+    const double tolerance = GeometryTolerance(q, faces);
     // Pair each prediction with the most nearly parallel normal still free.
     slotOf_.assign(k, kNone);
     w_->WriteCompressedU32(kNormalCount, k);
@@ -647,7 +690,11 @@ void MeshEncoder::WriteNormals(uint32_t cur) {
       slotOf_[best] = e;
       uint8_t signs;
       uint32_t magnitude[3];
-      U3DQuantiseNormal(predictions_[e], distinct_[best], step, &signs, magnitude);
+      if (WithinTolerance(predictions_[e], distinct_[best], tolerance, &signs)) {
+        magnitude[0] = magnitude[1] = magnitude[2] = 0;
+      } else {
+        U3DQuantiseNormal(predictions_[e], distinct_[best], step, &signs, magnitude);
+      }
       w_->WriteCompressedU8(kNormalSign, signs);
       for (int c = 0; c < 3; ++c) w_->WriteCompressedU32(kNormalX + c, magnitude[c]);
     }

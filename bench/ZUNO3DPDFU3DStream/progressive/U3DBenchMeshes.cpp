@@ -139,7 +139,7 @@ std::vector<uint8_t> BaseMeshBlockData(const BenchMesh& b) {
     w.WriteCompressedU32(u3d::kShadingIdContext, m.faceShading[f]);
     for (int c = 0; c < 3; ++c) {
       w.WriteCompressedU32(u3d::IndexContext(positions), m.facePositions[3 * f + c]);
-      w.WriteCompressedU32(u3d::IndexContext(normals), m.faceNormals[3 * f + c]);
+      if (normals > 0) w.WriteCompressedU32(u3d::IndexContext(normals), m.faceNormals[3 * f + c]);
     }
   }
   w.WriteU32(0);

@@ -200,3 +200,38 @@ TEST(ProgressiveEncoderTest, RejectsBadInputWithAMessage) {
 }
 
 }  // namespace
+
+// Normals are as precise as the geometry they sit on: a normal that differs
+// from what the decoded faces predict by less than their corners'
+// quantisation can tell is sent as the prediction, so noise below that
+// precision costs nothing, while a normal turned well past it is kept.
+TEST(ProgressiveEncoderTest, NormalNoiseBelowThePositionPrecisionCostsNothing) {
+  auto encodedSize = [](const TestMesh& mesh) {
+    u3d::U3DProgressiveEncodeOptions options;
+    options.positionBits = 12;
+    u3d::U3DProgressiveEncoding encoding;
+    std::string error;
+    EXPECT_TRUE(u3d::U3DEncodeProgressiveMesh(mesh.declaration, mesh.mesh, options, &encoding, error)) << error;
+    size_t size = 0;
+    for (const u3d::U3DProgressiveBlockData& block : encoding.blocks) size += block.data.size();
+    return size;
+  };
+  auto turned = [](TestMesh mesh, double angle) {
+    // Each normal tipped by `angle` about an axis across it, alternating in
+    // direction, then made unit length again.
+    for (size_t i = 0; i + 2 < mesh.mesh.normals.size(); i += 3) {
+      float* n = &mesh.mesh.normals[i];
+      const double sign = (i / 3) % 2 ? 1 : -1;
+      const double t[3] = {-n[1], n[0], 0};  // across n (for the poles: any small turn)
+      double m[3];
+      for (int k = 0; k < 3; ++k) m[k] = n[k] + sign * angle * t[k];
+      const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+      for (int k = 0; k < 3; ++k) n[k] = static_cast<float>(m[k] / length);
+    }
+    return mesh;
+  };
+  const TestMesh sphere = u3dtest::MakeSphere(40, 60, 50.0f);
+  const size_t clean = encodedSize(sphere);
+  EXPECT_EQ(encodedSize(turned(sphere, 0.001)), clean);
+  EXPECT_GT(encodedSize(turned(sphere, 0.2)), clean + 1000);
+}
