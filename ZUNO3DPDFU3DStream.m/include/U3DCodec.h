@@ -60,6 +60,10 @@ bool U3DBytesToWrite(const ZUNOScene& scene, const std::string* positionBitsText
                      std::vector<uint8_t>& encoded, const std::vector<uint8_t>*& bytes,
                      std::vector<std::string>& warnings, std::string& error);
 
+// Whether U3DBytesToWrite, given this option text, may encode a scene that
+// carries U3D bytes (and so needs its geometry decoded, not only measured).
+bool U3DWriteMayEncodeCarried(const std::string* positionBitsText);
+
 // Encodes every mesh of `scene` under its nodes as one U3D file into `out`
 // (replaced). Meshes shown by several nodes are written once and shared.
 // Meshes without triangles are left out. False with a one-line `error` when
@@ -85,6 +89,31 @@ bool U3DDecodeScene(const uint8_t* data, size_t size, ZUNOScene& out, std::vecto
 // tells a U3D file from any other); false with the reason in `why`. Says
 // nothing about the blocks after it.
 bool U3DHasFileHeader(const uint8_t* data, size_t size, std::string& why);
+
+// What a U3D file tells without decoding its faces: the world box of the
+// positions of the meshes that its model nodes show, under their nodes'
+// transforms (the box of the decoded scene, but over every position of a
+// shown mesh, used by a face or not).
+struct U3DFileMeasure {
+  bool hasBox = false;
+  double min[3] = {0, 0, 0};
+  double max[3] = {0, 0, 0};
+  // Set when the file is whole but shows no triangles: the geometry is then
+  // known to be unusable (hasBox is false).
+  std::string geometryError;
+};
+
+// Measures the U3D file in data[0, size) while checking all of it but the
+// faces themselves: every block's framing, down into modifier chains, the
+// file's size against its header, every declaration, the counts and
+// positions of base meshes (a mesh with progressive blocks is decoded
+// whole), the node hierarchy. False with a one-line `error` naming the block
+// when the file is not U3D, is cut short, its framing is broken or the
+// decoder refuses a mesh block. Blocks that are not decoded (lights, motion,
+// other writers' objects) are named in one warning. Far quicker than
+// U3DDecodeScene on large meshes.
+bool U3DMeasureFile(const uint8_t* data, size_t size, U3DFileMeasure& measure, std::vector<std::string>& warnings,
+                    std::string& error);
 
 // What readers of U3D files do with a whole file: `scene` gets the decoded
 // geometry when the decoder can read it, and the file's bytes in

@@ -107,8 +107,48 @@ struct ZUNOScene {
   // valid): the message says why. Consumers that need geometry fail with it.
   std::string geometryError;
 
+  // The world box a reader measured without decoding the geometry (which it
+  // hands out only when asked, see ZUNOVisualizationRepresentation):
+  // ZUNOSceneWorldBox gives it while the scene has no meshes.
+  bool hasMeasuredBox = false;
+  double measuredMin[3] = {0, 0, 0};
+  double measuredMax[3] = {0, 0, 0};
+
   bool HasGeometry() const { return geometryError.empty() && !meshes.empty(); }
 };
+
+// out = a * b, column-major 4x4 transforms; `out` may not alias a or b.
+inline void ZUNOSceneMultiplyTransforms(const double a[16], const double b[16], double out[16]) {
+  for (int col = 0; col < 4; ++col) {
+    for (int row = 0; row < 4; ++row) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[col * 4 + k];
+      out[col * 4 + row] = sum;
+    }
+  }
+}
+
+// The point p under the column-major transform m.
+inline void ZUNOSceneTransformPoint(const double m[16], const float p[3], double out[3]) {
+  for (int row = 0; row < 3; ++row) out[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+}
+
+// World transform of nodes[index] (column-major): the product of its
+// ancestors' transforms, walked up from the node. A parent index that is not
+// smaller than its child's marks a damaged tree: the walk stops there rather
+// than loop. Header-only, for code that holds nodes without the framework.
+inline void ZUNOSceneNodeWorldTransform(const std::vector<ZUNOSceneNode>& nodes, int32_t index, double out[16]) {
+  for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0 : 0.0;
+  int32_t current = index;
+  while (current >= 0 && size_t(current) < nodes.size()) {
+    const ZUNOSceneNode& node = nodes[size_t(current)];
+    double product[16];
+    ZUNOSceneMultiplyTransforms(node.transform, out, product);
+    for (int i = 0; i < 16; ++i) out[i] = product[i];
+    if (node.parent >= current) break;
+    current = node.parent;
+  }
+}
 
 // Fills min[3]/max[3] with the box of every mesh under its nodes' world
 // transforms (meshes hanging under no node count untransformed only when no

@@ -75,6 +75,11 @@ class ZUNOPLEXON_API ZUNOTranslator {
   // handed one out (null otherwise). It stays valid after the documents go,
   // so a host can add to the written file (a poster picture, for instance).
   const std::shared_ptr<ZUNOScene>& GetSourceScene() const { return sourceScene_; }
+  // Whether the host uses the source scene's geometry after Translate (true
+  // unless told otherwise). When not, GetSourceScene gives the scene as its
+  // reader loaded it, and geometry that the conversion did not need (a U3D
+  // file carried into a 3D PDF is only measured) is never decoded.
+  void SetSourceGeometryWanted(bool wanted) { sourceGeometryWanted_ = wanted; }
 
   static constexpr const char* kListOption = "*.Reader.ListModels";
   static constexpr const char* kModelListKey = "ModelList";
@@ -110,6 +115,7 @@ class ZUNOPLEXON_API ZUNOTranslator {
   // The route of the call in progress: warnings of a source that fails to
   // load are kept from the sink.
   ZUNOWarningRoute* route_ = nullptr;
+  bool sourceGeometryWanted_ = true;
 };
 
 #endif

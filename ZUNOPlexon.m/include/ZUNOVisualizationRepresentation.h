@@ -1,7 +1,9 @@
 #ifndef ZUNO_VISUALIZATION_REPRESENTATION_H
 #define ZUNO_VISUALIZATION_REPRESENTATION_H
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "ZUNOExportRepresentation.h"
@@ -20,13 +22,26 @@ class ZUNOPLEXON_API ZUNOVisualizationRepresentation : public ZUNOExportRepresen
   explicit ZUNOVisualizationRepresentation(std::shared_ptr<ZUNOScene> scene) : scene_(std::move(scene)) {}
   ~ZUNOVisualizationRepresentation() override;
 
-  const std::shared_ptr<ZUNOScene>& GetScene() const { return scene_; }
+  // The scene with its geometry: a decoding left pending (below) runs first.
+  const std::shared_ptr<ZUNOScene>& GetScene() const;
+  // The scene as its reader loaded it, without running a pending decoding:
+  // for users that need only what the reader measured and carried (the U3D
+  // bytes, the box, the view and background), which is far quicker.
+  const std::shared_ptr<ZUNOScene>& GetSceneAsLoaded() const { return scene_; }
   // Lets the owner of the representation hand out a new scene through the
-  // same object, so pointers to the representation stay valid.
-  void SetScene(std::shared_ptr<ZUNOScene> scene) { scene_ = std::move(scene); }
+  // same object, so pointers to the representation stay valid. A pending
+  // decoding is dropped.
+  void SetScene(std::shared_ptr<ZUNOScene> scene);
+  // A reader that can measure its file without decoding the geometry leaves
+  // the decoding here: it fills the scene (its meshes, or geometryError)
+  // the first time GetScene is called. It runs within the reader's module,
+  // so it lives no longer than the representation, which the document owns.
+  void SetPendingGeometry(std::function<void(ZUNOScene&)> decode);
 
  private:
   std::shared_ptr<ZUNOScene> scene_;
+  mutable std::mutex pendingLock_;
+  mutable std::function<void(ZUNOScene&)> pending_;
 };
 
 #endif

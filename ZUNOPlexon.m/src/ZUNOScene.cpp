@@ -11,17 +11,6 @@ void SetIdentity(double m[16]) {
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0 : 0.0;
 }
 
-// out = a * b, all column-major. `out` may not alias a or b.
-void Multiply(const double a[16], const double b[16], double out[16]) {
-  for (int col = 0; col < 4; ++col) {
-    for (int row = 0; row < 4; ++row) {
-      double sum = 0;
-      for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[col * 4 + k];
-      out[col * 4 + row] = sum;
-    }
-  }
-}
-
 struct Box {
   double min[3];
   double max[3];
@@ -45,11 +34,8 @@ bool AddMesh(const ZUNOSceneMesh& mesh, const double world[16], Box& box) {
   for (size_t c = 0; c < corners; ++c) {
     const uint32_t index = mesh.indices[c];
     if (index >= positionCount) continue;
-    const float* p = &mesh.positions[size_t(index) * 3];
     double w[3];
-    for (int row = 0; row < 3; ++row) {
-      w[row] = world[row] * p[0] + world[4 + row] * p[1] + world[8 + row] * p[2] + world[12 + row];
-    }
+    ZUNOSceneTransformPoint(world, &mesh.positions[size_t(index) * 3], w);
     box.Add(w);
     added = true;
   }
@@ -59,22 +45,17 @@ bool AddMesh(const ZUNOSceneMesh& mesh, const double world[16], Box& box) {
 }  // namespace
 
 void ZUNOSceneWorldTransform(const ZUNOScene& scene, int32_t index, double out[16]) {
-  SetIdentity(out);
-  // Walk up from the node. Parents come before children, so a parent index
-  // that is not smaller than its child's marks a damaged tree: stop there
-  // rather than loop.
-  int32_t current = index;
-  while (current >= 0 && size_t(current) < scene.nodes.size()) {
-    const ZUNOSceneNode& node = scene.nodes[size_t(current)];
-    double product[16];
-    Multiply(node.transform, out, product);
-    std::memcpy(out, product, sizeof(product));
-    if (node.parent >= current) break;
-    current = node.parent;
-  }
+  ZUNOSceneNodeWorldTransform(scene.nodes, index, out);
 }
 
 bool ZUNOSceneWorldBox(const ZUNOScene& scene, double min[3], double max[3]) {
+  if (scene.meshes.empty() && scene.hasMeasuredBox) {
+    for (int i = 0; i < 3; ++i) {
+      min[i] = scene.measuredMin[i];
+      max[i] = scene.measuredMax[i];
+    }
+    return true;
+  }
   Box box;
   bool anyShown = false;
   for (size_t n = 0; n < scene.nodes.size(); ++n) {

@@ -31,14 +31,16 @@ std::string DocumentError(const ZUNODocument* document, const std::string& fallb
   return fallback;
 }
 
-// Why the source's model has no geometry, when its scene says so.
-// The scene behind the source's Visualization representation, or null.
-std::shared_ptr<ZUNOScene> SceneOf(ZUNODocument* source) {
+// The scene behind the source's Visualization representation, or null: with
+// its geometry, or (`asLoaded`) as the reader loaded it, its geometry
+// possibly left undecoded.
+std::shared_ptr<ZUNOScene> SceneOf(ZUNODocument* source, bool asLoaded = false) {
   ZUNORepType visualization("Visualization");
   ZUNOExportRepresentation* representation = nullptr;
   if (!source->GetOrvikExportRep(visualization, representation).IsSuccess() || !representation) return nullptr;
   auto* scene = dynamic_cast<ZUNOVisualizationRepresentation*>(representation);
-  return scene ? scene->GetScene() : nullptr;
+  if (!scene) return nullptr;
+  return asLoaded ? scene->GetSceneAsLoaded() : scene->GetScene();
 }
 
 using OptionList = std::vector<std::pair<std::string, std::string>>;
@@ -227,7 +229,7 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   // Re-writing a model keeps the background it came with, unless the user
   // chose another.
   OptionList targetOptions = writerOptions_;
-  const std::string inherited = InheritedBackground(SceneOf(source.get()).get(), targetOptions);
+  const std::string inherited = InheritedBackground(SceneOf(source.get(), true).get(), targetOptions);
   if (!inherited.empty()) {
     targetOptions.emplace_back(kBackgroundOption, inherited);
     context->SetOption(ZUNOString(kBackgroundOption), ZUNOString(inherited.c_str()));
@@ -253,7 +255,7 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   if (result.IsFailure()) {
     std::string message = DocumentError(target.get(), "");
     if (message.empty()) {
-      const std::shared_ptr<ZUNOScene> scene = SceneOf(source.get());
+      const std::shared_ptr<ZUNOScene> scene = SceneOf(source.get(), true);
       message = (scene && !scene->geometryError.empty())
                     ? input + ": " + scene->geometryError
                     : output + ": the model of " + input + " could not be converted";
@@ -262,7 +264,9 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   }
   result = target->Save();
   if (result.IsFailure()) return Fail(result, DocumentError(target.get(), output + ": cannot be written"));
-  sourceScene_ = SceneOf(source.get());
+  // The reader's module goes when this returns: geometry the host wants
+  // must be decoded now.
+  sourceScene_ = SceneOf(source.get(), !sourceGeometryWanted_);
   return ZUNO_SUCCESS;
 }
 

@@ -1,5 +1,6 @@
 #include "ZUNOU3DDocument.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -53,6 +54,33 @@ ZUNOResult ZUNOU3DDocument::GetSupportedImportRepTypes(ZUNORepTypes& offered, ZU
   return ZUNO_SUCCESS;
 }
 
+void ZUNOU3DDocument::DecodeCarriedGeometry(ZUNOScene& scene, const std::string& file, const std::string& topName,
+                                            const std::vector<std::string>& told) {
+  ZUNOScene decoded;
+  std::vector<std::string> warnings;
+  std::string error;
+  if (U3DDecodeScene(scene.originalU3D.data(), scene.originalU3D.size(), decoded, warnings, error)) {
+    if (!topName.empty()) ZUNOSceneAddTopNodeForFreeParts(decoded, topName);
+    // The decoded scene with what the load put in: the bytes and the box.
+    decoded.originalU3D = std::move(scene.originalU3D);
+    decoded.hasMeasuredBox = scene.hasMeasuredBox;
+    for (int i = 0; i < 3; ++i) {
+      decoded.measuredMin[i] = scene.measuredMin[i];
+      decoded.measuredMax[i] = scene.measuredMax[i];
+    }
+    scene = std::move(decoded);
+  } else {
+    scene.geometryError = error;
+    warnings.push_back(error);
+  }
+  // What the measurement said already is not said twice.
+  for (const std::string& warning : warnings) {
+    if (std::find(told.begin(), told.end(), warning) == told.end()) {
+      ZUNOWarningEvent::Fire("%s: %s", file.c_str(), warning.c_str());
+    }
+  }
+}
+
 ZUNOResult ZUNOU3DDocument::DoLoad() {
   if (loaded_) return loadResult_;
   if (m_fileHandle.IsNull()) return Fail("no U3D file was given to read", ZUNO_NULL_ARGUMENT);
@@ -64,29 +92,50 @@ ZUNOResult ZUNOU3DDocument::DoLoad() {
       loadResult_ = Fail(error);
       return loadResult_;
     }
-    // A file that is not U3D at all is refused here; a U3D file whose
-    // geometry cannot be decoded still loads and passes on its bytes.
+    // A file that is not U3D at all, or whose blocks are broken, is refused
+    // here. The load only measures the model: its geometry is decoded when
+    // someone asks the representation for it.
     std::string why;
     if (!U3DHasFileHeader(bytes.data(), bytes.size(), why)) {
       loadResult_ = Fail(FileName() + ": " + (bytes.empty() ? why : "not a U3D file (" + why + ")"));
       return loadResult_;
     }
-    auto scene = std::make_shared<ZUNOScene>();
+    U3DFileMeasure measure;
     std::vector<std::string> warnings;
-    U3DLoadScene(std::move(bytes), *scene, warnings);
+    if (!U3DMeasureFile(bytes.data(), bytes.size(), measure, warnings, why)) {
+      loadResult_ = Fail(FileName() + ": " + why);
+      return loadResult_;
+    }
     for (const std::string& warning : warnings) {
       ZUNOWarningEvent::Fire("%s: %s", FileName().c_str(), warning.c_str());
     }
-    ZUNOValue topNode;
-    bool addTopNode = false;
-    if (GetInternalOption(ZUNOString(L"AddTopNodeForFreeParts"), topNode).IsSuccess() &&
-        topNode.GetBool(addTopNode).IsSuccess() && addTopNode) {
-      ZUNOSceneAddTopNodeForFreeParts(*scene, m_fileHandle->GetPath().GetNameWithoutExtension().ToUTF8());
+    auto scene = std::make_shared<ZUNOScene>();
+    scene->originalU3D = std::move(bytes);
+    scene->hasMeasuredBox = measure.hasBox;
+    for (int i = 0; i < 3; ++i) {
+      scene->measuredMin[i] = measure.min[i];
+      scene->measuredMax[i] = measure.max[i];
+    }
+    if (!measure.geometryError.empty()) {
+      scene->geometryError = measure.geometryError;
+      ZUNOWarningEvent::Fire("%s: %s", FileName().c_str(), measure.geometryError.c_str());
     }
     visualization_.reset(new ZUNOVisualizationRepresentation(scene));
     if (!visualization_) {
       loadResult_ = Fail("not enough memory to load " + FileName());
       return loadResult_;
+    }
+    if (measure.geometryError.empty()) {
+      ZUNOValue topNode;
+      bool addTopNode = false;
+      const std::string topName = GetInternalOption(ZUNOString(L"AddTopNodeForFreeParts"), topNode).IsSuccess() &&
+                                          topNode.GetBool(addTopNode).IsSuccess() && addTopNode
+                                      ? m_fileHandle->GetPath().GetNameWithoutExtension().ToUTF8()
+                                      : std::string();
+      visualization_->SetPendingGeometry(
+          [file = FileName(), topName, told = std::move(warnings)](ZUNOScene& pending) {
+            DecodeCarriedGeometry(pending, file, topName, told);
+          });
     }
     scene_ = std::move(scene);
     loadResult_ = ZUNO_SUCCESS;
@@ -114,12 +163,16 @@ ZUNOResult ZUNOU3DDocument::Import(ZUNODocument* source, ZUNORepTypes* /*types*/
     ZUNOExportRepresentation* representation = nullptr;
     const ZUNOResult result = source->GetOrvikExportRep(type, representation);
     auto* visualization = dynamic_cast<ZUNOVisualizationRepresentation*>(representation);
-    if (!result.IsSuccess() || visualization == nullptr || !visualization->GetScene()) {
+    if (!result.IsSuccess() || visualization == nullptr || !visualization->GetSceneAsLoaded()) {
       ZUNOString name;
       source->GetName(name);
       return Fail("the source " + name.ToUTF8() + " has no model to write to " + FileName());
     }
-    scene_ = visualization->GetScene();
+    // Carried U3D bytes are copied as they are, unless they may be
+    // re-encoded: only then is their geometry decoded.
+    std::string bits;
+    const bool decode = U3DWriteMayEncodeCarried(PositionBitsText(bits) ? &bits : nullptr);
+    scene_ = decode ? visualization->GetScene() : visualization->GetSceneAsLoaded();
     return ZUNO_SUCCESS;
   } catch (const std::exception& e) {
     return Fail("cannot take the model for " + FileName() + ": " + e.what());

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZUNODocument.h"
 #include "ZUNOScene.h"
@@ -10,12 +11,15 @@
 
 // A plain .u3d file as a document.
 //
-// Reading: DoLoad reads the whole file and keeps its bytes in the scene; the
-// geometry is decoded when the decoder can read it (otherwise the scene says
-// why in geometryError and a warning is fired; the load still succeeds, so
-// the file can be passed on byte for byte). An empty file, or one that does
-// not begin with a U3D file header, fails the load. "AddTopNodeForFreeParts" puts
-// meshes shown by no node under one top node named after the file.
+// Reading: DoLoad reads the whole file, keeps its bytes in the scene and
+// measures it (U3DMeasureFile: every block checked, the box taken from the
+// positions). An empty file, one that does not begin with a U3D file header,
+// or one whose blocks are broken or cut short fails the load, naming the
+// block. The geometry is decoded only when the representation's GetScene is
+// called (a 3D PDF carrying the bytes needs only the box); when it cannot be
+// decoded the scene says why in geometryError and a warning is fired.
+// "AddTopNodeForFreeParts" puts meshes shown by no node under one top node
+// named after the file.
 //
 // Writing: Import takes the source's Visualization representation; DoSave
 // writes the carried U3D bytes unchanged, or else the encoded scene, through
@@ -48,6 +52,10 @@ class ZUNOU3DDocument : public ZUNODocument {
   // Records `message` (prefixed with the file's name) for the host.
   ZUNOResult Fail(const std::string& message, ZUNOResult result = ZUNO_FAILURE);
   std::string FileName() const;
+  // Fills `scene` (loaded with the file's bytes) with their geometry, or its
+  // geometryError; warnings not in `told` go to the host, naming `file`.
+  static void DecodeCarriedGeometry(ZUNOScene& scene, const std::string& file, const std::string& topName,
+                                    const std::vector<std::string>& told);
   // The text of "*.Writer.U3DPositionBits" from the document's own options
   // or the translation context; false when neither has it.
   bool PositionBitsText(std::string& text) const;

@@ -99,25 +99,145 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
   file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-TEST_F(U3DPluginTest, AFileWhoseGeometryCannotBeReadStillPassesThrough) {
+const char* const kFixtures[] = {"cube.u3d",          "scene.u3d",          "dice.u3d",        "cube_progressive.u3d",
+                                  "scene_progressive.u3d", "sphere_progressive.u3d", "cube_texture_png.u3d",
+                                  "box_texture_jpeg.u3d"};
+
+uint32_t LoadU32(const Bytes& bytes, size_t at) {
+  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+         uint32_t(bytes[at + 3]) << 24;
+}
+
+void StoreU32(Bytes& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+}
+
+// Offsets of the top-level blocks' frames, in file order.
+std::vector<size_t> BlockOffsets(const Bytes& bytes) {
+  std::vector<size_t> offsets;
+  for (size_t at = 0; at + 12 <= bytes.size();) {
+    offsets.push_back(at);
+    const uint64_t data = LoadU32(bytes, at + 4), meta = LoadU32(bytes, at + 8);
+    at += 12 + ((data + 3) / 4) * 4 + ((meta + 3) / 4) * 4;
+  }
+  return offsets;
+}
+
+// A block (type, data) appended, the header's file size updated.
+void AppendBlock(Bytes& bytes, uint32_t type, const Bytes& data) {
+  const size_t at = bytes.size();
+  bytes.resize(at + 12);
+  StoreU32(bytes, at, type);
+  StoreU32(bytes, at + 4, uint32_t(data.size()));
+  StoreU32(bytes, at + 8, 0);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+  for (int i = 0; i < 8; ++i) bytes[24 + i] = uint8_t(uint64_t(bytes.size()) >> (8 * i));
+}
+
+// The load measures the file instead of decoding it: its box is the decoded
+// scene's, and the geometry comes only when the scene is asked for.
+TEST_F(U3DPluginTest, TheLoadMeasuresTheBoxOfTheDecodedScene) {
+  for (const char* name : kFixtures) {
+    SCOPED_TRACE(name);
+    const Bytes bytes = ReadAll(Fixture(name));
+    if (bytes.empty()) GTEST_SKIP() << "fixture " << name << " not found";
+    ZUNOScene decoded;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(U3DDecodeScene(bytes.data(), bytes.size(), decoded, warnings, error)) << error;
+    double expected[6];
+    ASSERT_TRUE(ZUNOSceneWorldBox(decoded, expected, expected + 3));
+
+    Document source = Open(reader_, Fixture(name));
+    ASSERT_TRUE(source->Load().IsSuccess()) << source->GetLastError();
+    ZUNORepType type(L"Visualization");
+    ZUNOExportRepresentation* representation = nullptr;
+    ASSERT_TRUE(source->GetOrvikExportRep(type, representation).IsSuccess());
+    auto* visualization = dynamic_cast<ZUNOVisualizationRepresentation*>(representation);
+    ASSERT_NE(visualization, nullptr);
+    EXPECT_TRUE(visualization->GetSceneAsLoaded()->meshes.empty());
+    double box[6];
+    ASSERT_TRUE(source->GetBoundingBox(box).IsSuccess());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(box[i], expected[i]) << "coordinate " << i;
+    EXPECT_EQ(visualization->GetScene()->meshes.size(), decoded.meshes.size());
+    EXPECT_TRUE(visualization->GetScene()->HasGeometry());
+  }
+}
+
+// Cut anywhere after a whole header (at block boundaries too), a file fails
+// to load, naming itself and where it breaks.
+TEST_F(U3DPluginTest, ACutFileIsRefusedNamingTheFileAndTheBlock) {
+  const std::string input = output_ + ".in";
+  int cuts = 0;
+  for (const char* name : kFixtures) {
+    const Bytes whole = ReadAll(Fixture(name));
+    if (whole.empty()) GTEST_SKIP() << "fixture " << name << " not found";
+    std::vector<size_t> lengths = BlockOffsets(whole);
+    lengths.erase(lengths.begin(), lengths.begin() + 1);  // the header must stay whole
+    for (size_t length = lengths.front() + 1; length < whole.size(); length += 1 + whole.size() / 13) {
+      lengths.push_back(length);
+    }
+    lengths.push_back(whole.size() - 1);
+    for (size_t length : lengths) {
+      SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(length) + " bytes");
+      WriteFile(input, Bytes(whole.begin(), whole.begin() + length));
+      Document source = Open(reader_, input);
+      EXPECT_TRUE(source->Load().IsFailure());
+      const std::string error = source->GetLastError();
+      EXPECT_NE(error.find(input), std::string::npos) << error;
+      EXPECT_TRUE(error.find("block") != std::string::npos || error.find("cut short") != std::string::npos) << error;
+      ++cuts;
+    }
+  }
+  EXPECT_GT(cuts, 100);
+  std::remove(input.c_str());
+}
+
+TEST_F(U3DPluginTest, AMeshBlockTheDecoderRefusesFailsTheLoad) {
   Bytes damaged = ReadAll(Fixture("cube.u3d"));
   if (damaged.empty()) GTEST_SKIP() << "fixture not found";
-  damaged.resize(600);  // the header is whole, the last blocks are cut
-  WriteFile(output_ + ".in", damaged);
+  size_t block = 0;
+  for (size_t at : BlockOffsets(damaged)) {
+    if (LoadU32(damaged, at) != 0xFFFFFF3Bu) continue;  // base mesh
+    const size_t counts = at + 12 + 2 + (damaged[at + 12] | damaged[at + 13] << 8) + 4;
+    StoreU32(damaged, counts, 0x7FFFFFFF);  // more faces than declared
+    block = at;
+  }
+  ASSERT_NE(block, 0u);
+  const std::string input = output_ + ".in";
+  WriteFile(input, damaged);
+  Document source = Open(reader_, input);
+  EXPECT_TRUE(source->Load().IsFailure());
+  EXPECT_NE(source->GetLastError().find("base mesh"), std::string::npos) << source->GetLastError();
+  EXPECT_NE(source->GetLastError().find("at byte " + std::to_string(block)), std::string::npos)
+      << source->GetLastError();
+  std::remove(input.c_str());
+}
+
+// Lights, motion and other writers' blocks are not decoded: the file still
+// loads and passes through byte for byte, with one warning naming them.
+TEST_F(U3DPluginTest, BlocksThatAreNotDecodedPassThroughWithOneWarning) {
+  Bytes extended = ReadAll(Fixture("cube.u3d"));
+  if (extended.empty()) GTEST_SKIP() << "fixture not found";
+  AppendBlock(extended, 0xFFFFFF51u, {1, 0, 'L', 0, 0, 0, 0, 0});  // a light resource
+  AppendBlock(extended, 0xFFFFFF56u, {1, 0, 'M', 0});             // a motion
+  AppendBlock(extended, 0x00012345u, {9, 9, 9});                  // an object of the extensible profile
+  AppendBlock(extended, 0xFFFFFF99u, {1, 2, 3});                  // a block type nobody knows
+  const std::string input = output_ + ".in";
+  WriteFile(input, extended);
   ZUNOWarningCollector warnings;
-  Document source = Open(reader_, output_ + ".in");
+  Document source = Open(reader_, input);
   ASSERT_TRUE(source->Load().IsSuccess()) << source->GetLastError();
-  EXPECT_FALSE(warnings.Messages().empty());
-  auto scene = SceneOf(*source);
-  ASSERT_TRUE(scene);
-  EXPECT_FALSE(scene->geometryError.empty());
-  double box[6];
-  EXPECT_TRUE(source->GetBoundingBox(box).IsFailure());
+  ASSERT_EQ(warnings.Messages().size(), 1u);
+  for (const char* kind : {"lights", "animation", "extensible profile", "0xFFFFFF99"}) {
+    EXPECT_NE(warnings.Messages()[0].find(kind), std::string::npos) << warnings.Messages()[0];
+  }
   Document target = Open(writer_, output_);
   ASSERT_TRUE(target->Import(source.get(), nullptr).IsSuccess());
   ASSERT_TRUE(target->Save().IsSuccess()) << target->GetLastError();
-  EXPECT_EQ(ReadAll(output_), damaged);
-  std::remove((output_ + ".in").c_str());
+  EXPECT_EQ(ReadAll(output_), extended);
+  std::remove(input.c_str());
 }
 
 TEST_F(U3DPluginTest, FilesThatAreNotU3DAreRefusedNamingTheInput) {

@@ -109,11 +109,15 @@ bool U3DWriteBaseMesh(const U3DMeshDeclaration& d, const U3DMeshUnderConstructio
   return true;
 }
 
-bool U3DReadBaseMesh(U3DBitReader& r, const U3DMeshDeclaration& d, U3DMeshUnderConstruction& mesh,
-                     std::string& error) {
-  const std::string what = "base mesh \"" + d.name + "\"";
+namespace {
+
+// The block's counts and attribute arrays, up to its faces: every count
+// checked against the declaration and the bytes left, and the faces against
+// the least their position indices take. `positionsOnly` leaves the other
+// arrays unread (they are still checked to fit).
+bool ReadCountsAndArrays(U3DBitReader& r, const U3DMeshDeclaration& d, const std::string& what, bool positionsOnly,
+                         U3DMeshUnderConstruction& mesh, Counts& n, std::string& error) {
   r.ReadU32();  // chain index
-  Counts n;
   n.faces = r.ReadU32();
   n.positions = r.ReadU32();
   n.normals = r.ReadU32();
@@ -141,19 +145,41 @@ bool U3DReadBaseMesh(U3DBitReader& r, const U3DMeshDeclaration& d, U3DMeshUnderC
     for (float& v : to) v = r.ReadF32();
   };
   readFloats(mesh.positions, 3ull * n.positions);
-  readFloats(mesh.normals, 3ull * n.normals);
-  readFloats(mesh.diffuse, 4ull * n.diffuse);
-  readFloats(mesh.specular, 4ull * n.specular);
-  readFloats(mesh.texCoords, 4ull * n.texCoords);
-
+  uint64_t unread = 0;  // bytes of arrays left unread
+  if (positionsOnly) {
+    unread = arrayBytes - 12ull * n.positions;
+  } else {
+    readFloats(mesh.normals, 3ull * n.normals);
+    readFloats(mesh.diffuse, 4ull * n.diffuse);
+    readFloats(mesh.specular, 4ull * n.specular);
+    readFloats(mesh.texCoords, 4ull * n.texCoords);
+  }
   // Faces may cost almost nothing, so the block size alone does not bound
   // them: their position indices do, once there are two positions or more.
   const uint64_t minimumBits = MinimumBitsPerFace(n.positions);
-  const uint64_t bitsLeft = 8ull * r.BytesLeft() + 64;
+  const uint64_t bitsLeft = 8ull * (r.BytesLeft() - unread) + 64;
   if (n.faces > 0 && (minimumBits == 0 || uint64_t(n.faces) * minimumBits > bitsLeft)) {
     error = what + " declares more faces than its data can hold";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool U3DReadBaseMeshPositions(U3DBitReader& r, const U3DMeshDeclaration& d, U3DMeshUnderConstruction& mesh,
+                              uint32_t& faceCount, std::string& error) {
+  Counts n;
+  if (!ReadCountsAndArrays(r, d, "base mesh \"" + d.name + "\"", true, mesh, n, error)) return false;
+  faceCount = n.faces;
+  return true;
+}
+
+bool U3DReadBaseMesh(U3DBitReader& r, const U3DMeshDeclaration& d, U3DMeshUnderConstruction& mesh,
+                     std::string& error) {
+  const std::string what = "base mesh \"" + d.name + "\"";
+  Counts n;
+  if (!ReadCountsAndArrays(r, d, what, false, mesh, n, error)) return false;
   const uint32_t maxLayers = d.MaxTextureLayers();
   const bool anyDiffuse = d.AnyShadingHas(kShadingDiffuseColors);
   const bool anySpecular = d.AnyShadingHas(kShadingSpecularColors);

@@ -24,6 +24,12 @@ bool U3DWriteBaseMesh(const U3DMeshDeclaration& declaration, const U3DMeshUnderC
 bool U3DReadBaseMesh(U3DBitReader& r, const U3DMeshDeclaration& declaration, U3DMeshUnderConstruction& mesh,
                      std::string& error);
 
+// Reads only what a measurement needs: the counts (each checked as above)
+// and the positions into `mesh` (replaced), with the number of faces in
+// `faceCount`; the faces themselves are not decoded.
+bool U3DReadBaseMeshPositions(U3DBitReader& r, const U3DMeshDeclaration& declaration, U3DMeshUnderConstruction& mesh,
+                              uint32_t& faceCount, std::string& error);
+
 }  // namespace u3d
 
 #endif

@@ -28,14 +28,30 @@ std::string Hex(uint32_t value) {
 
 class BlockCollector {
  public:
-  BlockCollector(const uint8_t* data, size_t size, U3DDecodedFile& file, U3DDiagnostics& diagnostics)
-      : data_(data), size_(size), file_(file), diagnostics_(diagnostics) {
+  BlockCollector(const uint8_t* data, size_t size, U3DCollectDepth depth, U3DDecodedFile& file,
+                 U3DDiagnostics& diagnostics)
+      : data_(data), size_(size), positionsOnly_(depth == U3DCollectDepth::kPositionsOnly), file_(file),
+        diagnostics_(diagnostics) {
     file_.size = size;
   }
 
   bool Collect() {
     U3DBlockCursor cursor(data_, size_);
-    return ReadHeader(cursor) && WalkBlocks(data_ + cursor.Position(), size_ - cursor.Position(), kNoChain, 0);
+    if (!ReadHeader(cursor) || !WalkBlocks(data_ + cursor.Position(), size_ - cursor.Position(), kNoChain, 0)) {
+      return false;
+    }
+    // Cut at a block boundary, the blocks still fit: only the size tells.
+    if (positionsOnly_ && header_.fileSize > size_) {
+      return Fail("the file is cut short: its header gives a size of " + std::to_string(header_.fileSize) +
+                  " bytes, the file has " + std::to_string(size_) + " (it ends after block " +
+                  std::to_string(blockNumber_) + ")");
+    }
+    if (!skipped_.empty()) {
+      std::string kinds;
+      for (const std::string& kind : skipped_) kinds += (kinds.empty() ? "" : ", ") + kind;
+      Warn("blocks that are not decoded are left out (a copy of the U3D data keeps them): " + kinds);
+    }
+    return true;
   }
 
  private:
@@ -56,9 +72,17 @@ class BlockCollector {
   void ReadTextureDeclaration(const U3DBlockView& block);
   void ReadTextureContinuation(const U3DBlockView& block);
   void NoteSkipped(uint32_t type);
+  // Where the block being read stands, for messages: its number in file
+  // order (the header is block 1) and its offset.
+  std::string Where(const U3DBlockView& block) const;
+  // A mesh block the decoder refuses: when measuring, the whole file fails.
+  bool RefuseMesh(U3DMeshRecord& record, const U3DBlockView& block, const std::string& error);
 
   const uint8_t* data_;
   size_t size_;
+  const bool positionsOnly_;
+  size_t blockNumber_ = 1;
+  std::set<std::string> skipped_;  // kinds of blocks left out, each named once
   U3DDecodedFile& file_;
   U3DDiagnostics& diagnostics_;
   U3DFileHeader& header_ = file_.header;
@@ -92,14 +116,27 @@ bool BlockCollector::ReadHeader(U3DBlockCursor& cursor) {
   return true;
 }
 
+std::string BlockCollector::Where(const U3DBlockView& block) const {
+  return "block " + std::to_string(blockNumber_) + " (type " + Hex(block.type) + ", at byte " +
+         std::to_string(block.data - 12 - data_) + ")";
+}
+
 bool BlockCollector::WalkBlocks(const uint8_t* begin, size_t size, uint32_t chainType, int depth) {
   U3DBlockCursor cursor(begin, size);
   U3DBlockView block;
   std::string error;
-  while (cursor.Next(block, error)) {
+  for (;;) {
+    if (!cursor.Next(block, error)) break;
+    ++blockNumber_;
     if (!ReadBlock(block, chainType, depth)) return false;
   }
-  if (!error.empty()) return Fail("the file is damaged or cut short: " + error);
+  if (!error.empty()) {
+    ++blockNumber_;
+    const size_t at = size_t(begin - data_) + cursor.FailedAt();
+    return Fail("the file is damaged or cut short: " + error + " (block " + std::to_string(blockNumber_) +
+                (cursor.FailedTypeKnown() ? ", type " + Hex(cursor.FailedType()) : std::string()) + ", at byte " +
+                std::to_string(at) + ")");
+  }
   return true;
 }
 
@@ -116,8 +153,13 @@ bool BlockCollector::ReadBlock(const U3DBlockView& block, uint32_t chainType, in
     case kBlockProgressiveMesh: return ReadProgressive(block);
     case kBlockLitTextureShader: return ReadShader(block);
     case kBlockMaterial: return ReadMaterial(block);
-    case kBlockTextureDeclaration: ReadTextureDeclaration(block); return true;
-    case kBlockTextureContinuation: ReadTextureContinuation(block); return true;
+    // Texture images are not needed to measure the model.
+    case kBlockTextureDeclaration:
+      if (!positionsOnly_) ReadTextureDeclaration(block);
+      return true;
+    case kBlockTextureContinuation:
+      if (!positionsOnly_) ReadTextureContinuation(block);
+      return true;
     case kBlockPointSetDeclaration:
     case kBlockLineSetDeclaration: {
       U3DBitReader r(block.data, block.dataSize, header_.NoCompression());
@@ -130,26 +172,37 @@ bool BlockCollector::ReadBlock(const U3DBlockView& block, uint32_t chainType, in
   }
 }
 
+// Blocks of kinds that carry nothing of the triangle scene are noted by kind
+// and named together in one warning at the end.
 void BlockCollector::NoteSkipped(uint32_t type) {
   switch (type) {
     case kBlockPriorityUpdate:
-    case kBlockLightResource:
-    case kBlockViewResource:
+    case kBlockNewObjectType:
     case kBlockPointSetContinuation:
     case kBlockLineSetContinuation:
-    case kBlockNewObjectType:
-      return;  // nothing of the triangle scene
-    case kBlockFileReference: Warn("references to other files cannot be followed; they are left out"); return;
+      return;  // bookkeeping, or the rest of a set that is noted where a node shows it
+    case kBlockLightResource: skipped_.insert("lights"); return;
+    case kBlockViewResource: skipped_.insert("views"); return;
+    case kBlockFileReference: skipped_.insert("references to other files"); return;
     case kBlockAnimationModifier:
     case kBlockBoneWeightModifier:
-    case kBlockMotion: Warn("animation is left out"); return;
-    case kBlockGlyphModifier: Warn("2D glyphs are left out"); return;
+    case kBlockMotion: skipped_.insert("animation"); return;
+    case kBlockGlyphModifier: skipped_.insert("2D glyphs"); return;
     case kBlockSubdivisionModifier:
-    case kBlockClodModifier: Warn("subdivision and level-of-detail modifiers are ignored"); return;
+    case kBlockClodModifier: skipped_.insert("subdivision and level-of-detail modifiers"); return;
     default:
-      if (type >= 0x100 && type <= 0x00FFFFFF) return;  // objects of the extensible profile
-      Warn("unknown block type " + Hex(type) + " skipped");
+      if (type >= 0x100 && type <= 0x00FFFFFF) {
+        skipped_.insert("objects of the extensible profile");
+      } else {
+        skipped_.insert("unknown block type " + Hex(type));
+      }
   }
+}
+
+bool BlockCollector::RefuseMesh(U3DMeshRecord& record, const U3DBlockView& block, const std::string& error) {
+  record.error = error;
+  if (positionsOnly_) return Fail(error + ", in " + Where(block));
+  return true;
 }
 
 bool BlockCollector::ReadChain(const U3DBlockView& block, int depth) {
@@ -221,11 +274,23 @@ bool BlockCollector::ReadBaseMesh(const U3DBlockView& block) {
   U3DMeshRecord& record = meshes_[found->second];
   if (!record.error.empty()) return true;
   if (record.mesh.hasBaseMesh || record.progressiveSeen) {
-    record.error = "mesh \"" + name + "\" has its base mesh out of order";
-    return true;
+    return RefuseMesh(record, block, "mesh \"" + name + "\" has its base mesh out of order");
   }
   std::string error;
-  if (!U3DReadBaseMesh(r, record.declaration, record.mesh, error)) record.error = error;
+  if (positionsOnly_) {
+    if (!U3DReadBaseMeshPositions(r, record.declaration, record.mesh, record.baseFaces, error)) {
+      return RefuseMesh(record, block, error);
+    }
+    record.mesh.hasBaseMesh = true;
+    if (record.mesh.ResolutionNow() == record.declaration.finalMaximumResolution) return true;
+    // A base mesh that progressive blocks build on is read whole.
+    record.baseFaces = 0;
+    U3DBitReader whole(block.data, block.dataSize, header_.NoCompression());
+    whole.ReadString();
+    if (!U3DReadBaseMesh(whole, record.declaration, record.mesh, error)) return RefuseMesh(record, block, error);
+    return true;
+  }
+  if (!U3DReadBaseMesh(r, record.declaration, record.mesh, error)) return RefuseMesh(record, block, error);
   return true;
 }
 
@@ -242,8 +307,8 @@ bool BlockCollector::ReadProgressive(const U3DBlockView& block) {
   if (!record.error.empty()) return true;
   std::string error;
   if (!U3DDecodeProgressiveContinuation(record.declaration, record.mesh, r, error)) {
-    record.error = "mesh \"" + name + "\": " + error;
     record.mesh = U3DMeshUnderConstruction();
+    return RefuseMesh(record, block, "mesh \"" + name + "\": " + error);
   }
   return true;
 }
@@ -311,8 +376,9 @@ void BlockCollector::ReadTextureContinuation(const U3DBlockView& block) {
 
 }  // namespace
 
-bool U3DCollectBlocks(const uint8_t* data, size_t size, U3DDecodedFile& file, U3DDiagnostics& diagnostics) {
-  return BlockCollector(data, size, file, diagnostics).Collect();
+bool U3DCollectBlocks(const uint8_t* data, size_t size, U3DCollectDepth depth, U3DDecodedFile& file,
+                      U3DDiagnostics& diagnostics) {
+  return BlockCollector(data, size, depth, file, diagnostics).Collect();
 }
 
 }  // namespace u3d

@@ -17,14 +17,19 @@ void StoreU32(std::vector<uint8_t>& out, uint32_t value) {
 
 }  // namespace
 
+bool U3DBlockCursor::Broken(const char* why, std::string& error) {
+  error = why;
+  failedAt_ = position_;
+  failedTypeKnown_ = size_ - position_ >= 4;
+  if (failedTypeKnown_) failedType_ = LoadU32(begin_ + position_);
+  position_ = size_;
+  return false;
+}
+
 bool U3DBlockCursor::Next(U3DBlockView& block, std::string& error) {
   if (position_ >= size_) return false;
   const size_t left = size_ - position_;
-  if (left < 12) {
-    error = "the data ends inside a block header";
-    position_ = size_;
-    return false;
-  }
+  if (left < 12) return Broken("the data ends inside a block header", error);
   const uint8_t* frame = begin_ + position_;
   block.type = LoadU32(frame);
   block.dataSize = LoadU32(frame + 4);
@@ -35,9 +40,7 @@ bool U3DBlockCursor::Next(U3DBlockView& block, std::string& error) {
   const uint64_t metadataStart = dataEnd + Pad4(block.dataSize);
   const uint64_t metadataEnd = metadataStart + block.metadataSize;
   if (dataEnd > left || (block.metadataSize > 0 && metadataEnd > left)) {
-    error = "a block runs past the end of the data";
-    position_ = size_;
-    return false;
+    return Broken("a block runs past the end of the data", error);
   }
   block.data = frame + 12;
   block.metadata = block.metadataSize > 0 ? frame + metadataStart : nullptr;

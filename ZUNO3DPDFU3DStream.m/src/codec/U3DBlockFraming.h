@@ -33,11 +33,21 @@ class U3DBlockCursor {
   // the end). Missing padding after the last block is accepted.
   bool Next(U3DBlockView& block, std::string& error);
   size_t Position() const { return position_; }
+  // After a failed Next: where the broken block starts, and its type when
+  // the range still holds it.
+  size_t FailedAt() const { return failedAt_; }
+  bool FailedTypeKnown() const { return failedTypeKnown_; }
+  uint32_t FailedType() const { return failedType_; }
 
  private:
+  bool Broken(const char* why, std::string& error);
+
   const uint8_t* begin_;
   size_t size_;
   size_t position_ = 0;
+  size_t failedAt_ = 0;
+  bool failedTypeKnown_ = false;
+  uint32_t failedType_ = 0;
 };
 
 // Appends a whole block (frame, data, padding, no metadata) to `out`.

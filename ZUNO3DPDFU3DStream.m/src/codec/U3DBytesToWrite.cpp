@@ -52,3 +52,8 @@ bool U3DBytesToWrite(const ZUNOScene& scene, const std::string* positionBitsText
   bytes = &encoded;
   return true;
 }
+
+bool U3DWriteMayEncodeCarried(const std::string* positionBitsText) {
+  uint32_t bits = 0;
+  return positionBitsText != nullptr && (!ParsePositionBits(*positionBitsText, bits) || bits != 0);
+}

@@ -27,6 +27,8 @@ struct U3DMeshRecord {
   U3DMeshDeclaration declaration;
   U3DMeshUnderConstruction mesh;
   bool progressiveSeen = false;
+  // Faces of the base mesh when only its positions were read.
+  uint32_t baseFaces = 0;
   std::string error;  // why the mesh cannot be used; empty while it can
 };
 
@@ -68,13 +70,27 @@ class U3DDiagnostics {
   std::string error_;
 };
 
+// How much of the meshes a collection decodes: all of them, or, to measure
+// the model, only the positions of base meshes (their faces are counted,
+// not decoded). Measuring is also stricter: a file shorter than its header
+// says, or a mesh block the decoder refuses, fails the whole file.
+enum class U3DCollectDepth { kWholeMeshes, kPositionsOnly };
+
 // Reads every block of data[0, size) into `file`. False (the reason in
-// `diagnostics`) when the file is not U3D or is damaged.
-bool U3DCollectBlocks(const uint8_t* data, size_t size, U3DDecodedFile& file, U3DDiagnostics& diagnostics);
+// `diagnostics`, naming the block) when the file is not U3D or its block
+// framing is broken.
+bool U3DCollectBlocks(const uint8_t* data, size_t size, U3DCollectDepth depth, U3DDecodedFile& file,
+                      U3DDiagnostics& diagnostics);
 
 // Builds the scene that `file` describes into `out`. False when a shown mesh
 // cannot be read, the hierarchy is damaged, or nothing would be shown.
 bool U3DAssembleScene(U3DDecodedFile& file, ZUNOScene& out, U3DDiagnostics& diagnostics);
+
+// Only the node instances of that scene, for measuring: each scene node's
+// meshes are indices into file.meshes (not scene meshes), and out.meshes
+// stays empty. False when a shown mesh is incomplete or the hierarchy is
+// damaged; a file that shows no triangles is not a failure here.
+bool U3DAssembleInstances(U3DDecodedFile& file, ZUNOScene& out, U3DDiagnostics& diagnostics);
 
 }  // namespace u3d
 

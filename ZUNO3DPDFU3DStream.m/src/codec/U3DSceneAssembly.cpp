@@ -21,7 +21,8 @@ constexpr size_t kMaxHierarchyDepth = 100000;
 
 class SceneAssembler {
  public:
-  SceneAssembler(U3DDecodedFile& file, U3DDiagnostics& diagnostics) : file_(file), diagnostics_(diagnostics) {}
+  SceneAssembler(U3DDecodedFile& file, U3DDiagnostics& diagnostics, bool instancesOnly)
+      : file_(file), diagnostics_(diagnostics), instancesOnly_(instancesOnly) {}
 
   bool Build(ZUNOScene& out);
 
@@ -47,6 +48,7 @@ class SceneAssembler {
 
   U3DDecodedFile& file_;
   U3DDiagnostics& diagnostics_;
+  const bool instancesOnly_;
   const size_t size_ = file_.size;
   std::vector<U3DNodeBlock>& nodes_ = file_.nodes;
   std::map<std::string, size_t>& nodeByName_ = file_.nodeByName;
@@ -300,7 +302,11 @@ bool SceneAssembler::MeshesOf(const U3DNodeBlock& node, std::vector<uint32_t>& m
   }
   U3DMeshRecord& record = meshes_[found->second];
   if (!CheckMesh(record)) return Fail(record.error);
-  if (record.mesh.FaceCount() == 0) return true;
+  if (record.mesh.FaceCount() == 0 && record.baseFaces == 0) return true;
+  if (instancesOnly_) {
+    meshes.push_back(static_cast<uint32_t>(found->second));
+    return true;
+  }
   const U3DShadingModifierBlock* modifier = nullptr;
   auto own = shadingModifiers_.find({kChainNode, node.name});
   if (own != shadingModifiers_.end()) {
@@ -412,6 +418,7 @@ bool SceneAssembler::Build(ZUNOScene& out) {
   for (U3DMeshRecord& record : meshes_) {
     if (!CheckMesh(record)) Warn(record.error + " (no node shows it)");
   }
+  if (instancesOnly_) return true;
   bool anyTriangle = false;
   for (const ZUNOSceneNode& node : out.nodes) {
     for (uint32_t m : node.meshes) anyTriangle = anyTriangle || out.meshes[m].TriangleCount() > 0;
@@ -422,7 +429,11 @@ bool SceneAssembler::Build(ZUNOScene& out) {
 }  // namespace
 
 bool U3DAssembleScene(U3DDecodedFile& file, ZUNOScene& out, U3DDiagnostics& diagnostics) {
-  return SceneAssembler(file, diagnostics).Build(out);
+  return SceneAssembler(file, diagnostics, false).Build(out);
+}
+
+bool U3DAssembleInstances(U3DDecodedFile& file, ZUNOScene& out, U3DDiagnostics& diagnostics) {
+  return SceneAssembler(file, diagnostics, true).Build(out);
 }
 
 }  // namespace u3d

@@ -17,7 +17,7 @@ bool U3DDecodeScene(const uint8_t* data, size_t size, ZUNOScene& out, std::vecto
   try {
     u3d::U3DDiagnostics diagnostics(warnings);
     u3d::U3DDecodedFile file;
-    if (u3d::U3DCollectBlocks(data, size, file, diagnostics) && u3d::U3DAssembleScene(file, out, diagnostics)) {
+    if (u3d::U3DCollectBlocks(data, size, u3d::U3DCollectDepth::kWholeMeshes, file, diagnostics) && u3d::U3DAssembleScene(file, out, diagnostics)) {
       return true;
     }
     error = diagnostics.Error().empty() ? std::string("the U3D file cannot be read") : diagnostics.Error();

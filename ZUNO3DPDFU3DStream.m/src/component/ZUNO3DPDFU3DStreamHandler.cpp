@@ -96,11 +96,15 @@ ZUNOResult ZUNO3DPDFU3DStreamHandler::Import(ZUNODocument* source, ZUNORepTypes*
     ZUNOExportRepresentation* representation = nullptr;
     const ZUNOResult result = source->GetOrvikExportRep(type, representation);
     auto* visualization = dynamic_cast<ZUNOVisualizationRepresentation*>(representation);
-    if (!result.IsSuccess() || visualization == nullptr || !visualization->GetScene()) {
+    if (!result.IsSuccess() || visualization == nullptr || !visualization->GetSceneAsLoaded()) {
       Warn("the source has no Visualization representation to write");
       return result.IsFailure() ? result : ZUNOResult(ZUNO_FAILURE);
     }
-    return Adopt(visualization->GetScene());
+    // Carried U3D bytes need only the reader's measurement, unless they may
+    // be re-encoded.
+    std::string bits;
+    const bool decode = U3DWriteMayEncodeCarried(PositionBitsText(bits) ? &bits : nullptr);
+    return Adopt(decode ? visualization->GetScene() : visualization->GetSceneAsLoaded());
   });
 }
 
@@ -118,6 +122,13 @@ ZUNOResult ZUNO3DPDFU3DStreamHandler::WriteBytes(const std::vector<uint8_t>& byt
   return result;
 }
 
+bool ZUNO3DPDFU3DStreamHandler::PositionBitsText(std::string& text) const {
+  ZUNOString value;
+  if (context_ == nullptr || !context_->GetOption(ZUNOString(kU3DPositionBitsOption), value).IsSuccess()) return false;
+  text = value.ToUTF8();
+  return true;
+}
+
 ZUNOResult ZUNO3DPDFU3DStreamHandler::WriteStreamFile() {
   return Guarded([&]() -> ZUNOResult {
     if (m_streamFile == nullptr || !m_streamFile->HasFile()) {
@@ -129,10 +140,7 @@ ZUNOResult ZUNO3DPDFU3DStreamHandler::WriteStreamFile() {
       return ZUNO_FAILURE;
     }
     std::string bitsText;
-    ZUNOString text;
-    const bool bitsGiven =
-        context_ != nullptr && context_->GetOption(ZUNOString(kU3DPositionBitsOption), text).IsSuccess();
-    if (bitsGiven) bitsText = text.ToUTF8();
+    const bool bitsGiven = PositionBitsText(bitsText);
     std::vector<uint8_t> encoded;
     const std::vector<uint8_t>* bytes = nullptr;
     std::vector<std::string> warnings;

@@ -58,6 +58,9 @@ class ZUNO3DPDFU3DStreamHandler : public ZUNO3DPDFStreamHandler {
 
  private:
   ZUNOResult WriteBytes(const std::vector<uint8_t>& bytes);
+  // The text of "*.Writer.U3DPositionBits" in the translation context;
+  // false when it is not set.
+  bool PositionBitsText(std::string& text) const;
   // Makes `scene` (not null) the handler's scene, behind both representations.
   ZUNOResult Adopt(std::shared_ptr<ZUNOScene> scene);
   // A warning for the host, naming what the handler works on.

@@ -293,6 +293,8 @@ int RunOne(const Settings& settings, const std::string& input, const std::string
   for (const auto& option : settings.writerOptions) translator.SetWriterOption(option.first, option.second);
   for (const auto& option : settings.readerOptions) translator.SetReaderOption(option.first, option.second);
   translator.SetWarningSink(&Console::WarningSink, &console);
+  const bool poster = extension == "pdf" && settings.poster && CanDrawPictures();
+  translator.SetSourceGeometryWanted(poster || triangles != nullptr);
   if (!translator.Translate(input, output).IsSuccess()) {
     console.Error(translator.GetError());
     return 1;
@@ -303,7 +305,7 @@ int RunOne(const Settings& settings, const std::string& input, const std::string
   }
   // A still picture for viewers without 3D; the plain 3D PDF stays when it
   // cannot be added. Without geometry the file has the fixed view anyway.
-  if (extension == "pdf" && settings.poster && CanDrawPictures() && scene && scene->HasGeometry()) {
+  if (poster && scene && scene->HasGeometry()) {
     std::string error;
     if (!AddPoster(output, *scene, error)) console.Warning(output + ": poster not added: " + error);
   }
