@@ -22,6 +22,14 @@ void CheckScene(const ZUNOScene& scene) {
     }
     if (mesh.material >= 0 && size_t(mesh.material) >= scene.materials.size()) std::abort();
   }
+  for (const ZUNOSceneMaterial& material : scene.materials) {
+    const int32_t image = material.baseColorTexture.image;
+    if (image >= 0 && size_t(image) >= scene.images.size()) std::abort();
+  }
+  for (const ZUNOSceneImage& image : scene.images) {
+    if (image.encoded.empty()) std::abort();
+    if (image.pixels.size() != size_t(image.width) * image.height * image.channels) std::abort();
+  }
   for (size_t n = 0; n < scene.nodes.size(); ++n) {
     if (scene.nodes[n].parent >= int32_t(n)) std::abort();
     for (uint32_t m : scene.nodes[n].meshes) {

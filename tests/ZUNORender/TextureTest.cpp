@@ -230,6 +230,26 @@ TEST(TextureRender, TexturesAreDrawnWithTheirWrapModes) {
       }
     }
   }
+
+  // Coordinates running to 2: repeated, the square shows the picture twice
+  // each way; clamped, everything past 1 takes the edge texels.
+  scene.meshes[0].texCoords = {0, 0, 2, 0, 2, 2, 0, 2};
+  for (ZUNOTextureWrap wrap : {ZUNOTextureWrap::Repeat, ZUNOTextureWrap::Clamp}) {
+    SCOPED_TRACE(wrap == ZUNOTextureWrap::Repeat ? "repeat" : "clamp");
+    scene.materials[0].baseColorTexture.wrapU = scene.materials[0].baseColorTexture.wrapV = wrap;
+    ASSERT_TRUE(ZUNORenderScene(scene, camera, options, picture, error)) << error;
+    // (2.5, 0.5) is u 1.25, v 0.25: repeated, the blue bottom-left texel;
+    // clamped, the white bottom-right one.
+    const double world[3] = {2.5, 0.5, 0};
+    double px = 0, py = 0;
+    ASSERT_TRUE(ZUNORenderProject(camera, options.width, options.height, world, px, py));
+    const uint8_t* p = picture.Pixel(int(px), int(py));
+    if (wrap == ZUNOTextureWrap::Repeat) {
+      EXPECT_LT(p[0] + 60, int(p[2]));
+    } else {
+      EXPECT_LT(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 10);
+    }
+  }
 }
 
 }  // namespace
