@@ -9,6 +9,7 @@
 #include "ZUNO3DPDFDocument.h"
 #include "ZUNO3DPDFFixedSections.h"
 #include "ZUNODate.h"
+#include "ZUNOFileHandle.h"
 #include "ZUNOFilePath.h"
 #include "ZUNOMemoryManager.h"
 #include "ZUNOOutputFile.h"
@@ -72,6 +73,16 @@ const char kDatesFormat[] =
 
 constexpr char kXRefHead[] = "xref\r\n0 24\r\n0000000000 65535 f\r\n0000000016 00000 n\r\n";
 static_assert(zuno3dpdf::Holds(kXRefHead, zuno3dpdf_layout::kTableStart), "the table of the layout");
+
+// The staging file the host opened for `path`, the document's own file, or
+// null when the host stages nothing (or the output was renamed to .pdf).
+ZUNOOutputFile* HostStagedOutput(ZUNO3DPDFDocument* document, const ZUNOFilePath& path) {
+  ZUNOFileHandle handle;
+  if (!document->GetFileHandle(handle).IsSuccess() || handle.IsNull()) return nullptr;
+  ZUNOOutputFile* staged = handle->GetStagedOutput();
+  if (staged == nullptr || staged->GetStream() == nullptr || !(handle->GetPath() == path)) return nullptr;
+  return staged;
+}
 
 // A zero-filled text block of `size` bytes from the memory manager.
 ZUNOScopedBlock NewText(size_t size) {
@@ -169,9 +180,16 @@ ZUNOResult ZUNO3DPDFWriteUtils::CreatePDFFile(unsigned char* data, uint32_t size
   // Refused before anything is written: the table holds 32-bit offsets.
   if (size > kLargestModel || LargestOutput(size) > 0xFFFFFFFFu) return ZUNO_FAILURE;
 
-  ZUNOOutputFile output;
-  if (!output.Open(path).IsSuccess()) return ZUNO_FAILURE;
-  FILE* file = output.GetStream();
+  // The host's staging file when it stages this output itself (to add a
+  // poster before the file replaces the target); otherwise the file is
+  // staged here and renamed over the output once complete.
+  ZUNOOutputFile own;
+  ZUNOOutputFile* output = HostStagedOutput(document, path);
+  if (output == nullptr) {
+    if (!own.Open(path).IsSuccess()) return ZUNO_FAILURE;
+    output = &own;
+  }
+  FILE* file = output->GetStream();
 
   uint32_t count = 0;
   uint32_t objectTwo = 0;
@@ -205,11 +223,13 @@ ZUNOResult ZUNO3DPDFWriteUtils::CreatePDFFile(unsigned char* data, uint32_t size
   if (!result.IsFailure()) result = WriteSectionDataTail_2(file, count);
 
   if (result.IsFailure()) {
-    output.Abort();
+    if (output == &own) own.Abort();
     return result;
   }
+  // The host commits its own staging file; every byte must have reached it.
+  if (output != &own) return fflush(file) == 0 && !ferror(file) ? result : ZUNOResult(ZUNO_FAILURE);
   // Only a file that is complete and on disk replaces the output.
-  if (!output.Commit().IsSuccess()) return ZUNO_FAILURE;
+  if (!own.Commit().IsSuccess()) return ZUNO_FAILURE;
   return result;
 }
 

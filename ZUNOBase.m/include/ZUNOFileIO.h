@@ -19,6 +19,9 @@ class ZUNOBASE_API ZUNOFileIO {
   // The stream's size: seeks to the end, takes the position, goes back to the
   // start. `size` is untouched on failure.
   static ZUNOResult Measure(FILE* stream, uint64_t& size);
+  // fflush, then cuts (or extends) the file to `size` bytes; the position
+  // is left where it was.
+  static ZUNOResult Truncate(FILE* stream, uint64_t size);
   // fflush, then hands the data to the disk (fsync; FlushFileBuffers on
   // Windows). Each step is checked.
   static ZUNOResult Sync(FILE* stream);

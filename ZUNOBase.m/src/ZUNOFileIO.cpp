@@ -37,6 +37,17 @@ ZUNOResult ZUNOFileIO::Measure(FILE* stream, uint64_t& size) {
   return ZUNO_SUCCESS;
 }
 
+ZUNOResult ZUNOFileIO::Truncate(FILE* stream, uint64_t size) {
+  if (!stream) return ZUNO_NULL_ARGUMENT;
+  if (fflush(stream) != 0) return ZUNO_FAILURE;
+#if defined(_WIN32)
+  const bool cut = _chsize_s(_fileno(stream), static_cast<__int64>(size)) == 0;
+#else
+  const bool cut = ftruncate(fileno(stream), static_cast<off_t>(size)) == 0;
+#endif
+  return cut ? ZUNO_SUCCESS : ZUNO_FAILURE;
+}
+
 ZUNOResult ZUNOFileIO::Sync(FILE* stream) {
   if (!stream) return ZUNO_NULL_ARGUMENT;
   if (fflush(stream) != 0) return ZUNO_FAILURE;

@@ -11,6 +11,7 @@
 #include "ZUNOResult.h"
 
 class ZUNODocument;
+class ZUNOOutputFile;
 class ZUNOWarningRoute;
 struct ZUNOScene;
 
@@ -30,6 +31,12 @@ struct ZUNOScene;
 // the source loads its header, then its model; the target gets its
 // "*.Writer.*" options, pre-processes, processes its user options, imports
 // from the source in the representation types both sides support, and saves.
+//
+// A 3D PDF is written into the run's own staging file beside the output; a
+// model with triangles then gets its poster appended there (drawn by the
+// renderer library ZUNORender, loaded by name when it is installed; none with
+// "*.Writer.Poster" = "0"), and that one file is renamed over the output at
+// the end. A poster that cannot be drawn is a warning, not a failure.
 //
 // On failure the run removes only its own staging files, never a file at
 // the output path: the writers stage their files and rename them over the
@@ -100,6 +107,8 @@ class ZUNOPLEXON_API ZUNOTranslator {
   ZUNOResult CheckOutput(const std::string& input, const std::string& output, std::string& library);
   ZUNOResult Run(const std::string& input, const std::string& output, const std::string& sourceLibrary,
                  const std::string& targetLibrary);
+  // Adds the poster to a 3D PDF staged in `staging` and commits it.
+  ZUNOResult FinishPdf(ZUNOOutputFile& staging, const std::string& output);
   // Loads `input` alone (asking for its model list when `listModels`) and
   // hands the loaded document to `use`.
   ZUNOResult WithLoadedSource(const std::string& input, bool listModels,

@@ -29,7 +29,7 @@ const std::vector<ZUNOFormatEntry>& ZUNOFormatRegistry::Entries() {
       {"igs", "ZUNOCadBase", "IGES", true, false},
       {"brep", "ZUNOCadBase", "OpenCASCADE BREP", true, false},
       {"brp", "ZUNOCadBase", "OpenCASCADE BREP", true, false},
-      {"png", "", "PNG preview picture", false, true},
+      {"png", "ZUNORender", "PNG preview picture", false, true},
   };
   return entries;
 }

@@ -12,9 +12,13 @@
 #include "ZUNOFilePath.h"
 #include "ZUNOFormatPlugin.h"
 #include "ZUNOFormatRegistry.h"
+#include "ZUNOOutputFile.h"
 #include "ZUNORepType.h"
+#include "ZUNOScene.h"
 #include "ZUNOTranslatorFiles.h"
+#include "ZUNOTranslatorPoster.h"
 #include "ZUNOVisualizationRepresentation.h"
+#include "ZUNOWarningEvent.h"
 #include "ZUNOWarningRoute.h"
 
 namespace {
@@ -52,6 +56,15 @@ void GiveUserOptions(ZUNODocument& document, const OptionList& options) {
 }
 
 constexpr const char* kBackgroundOption = "*.Writer.BackgroundColor";
+constexpr const char* kPosterOption = "*.Writer.Poster";
+
+// A written 3D PDF gets a poster unless the option says "0" (or "false").
+bool WantsPoster(const OptionList& options) {
+  for (const auto& option : options) {
+    if (option.first == kPosterOption) return option.second != "0" && option.second != "false";
+  }
+  return true;
+}
 
 // The source scene's background as option text ("r g b", period decimals),
 // when it has one and `options` sets none; otherwise empty.
@@ -206,6 +219,17 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   for (const auto& option : readerOptions_) context->SetOption(option.first.c_str(), option.second.c_str());
   for (const auto& option : writerOptions_) context->SetOption(option.first.c_str(), option.second.c_str());
 
+  // A 3D PDF is written into the run's own staging file, where the poster
+  // joins it; that one file replaces the output at the end. Declared before
+  // the documents, so that it outlives the target that writes into it.
+  const bool writesPdf = targetLibrary == ZUNOFormatRegistry::k3DPDFLibrary;
+  ZUNOOutputFile staging;
+  if (writesPdf && !staging.Open(ZUNOFilePath(output.c_str())).IsSuccess()) {
+    return Fail(ZUNO_FAILURE, staging.GetLastError().find(output) != std::string::npos
+                                  ? staging.GetLastError()
+                                  : output + ": cannot be written: " + staging.GetLastError());
+  }
+
   // Declared in this order so that the target goes first, then the source,
   // both before their plug-ins and the context.
   DocumentOwner source;
@@ -217,6 +241,7 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   if (!target) return Fail(ZUNO_NO_DOCUMENT, output + ": the plug-in " + targetLibrary + " cannot write this format");
   ZUNOFileHandle outputFile = ZUNOFileHandle::Create(ZUNOFilePath(output.c_str()));
   if (outputFile.IsNull()) return Fail(ZUNO_FAILURE, output + ": out of memory");
+  if (writesPdf) outputFile->SetStagedOutput(&staging);
   target->SetFileHandle(outputFile);
   target->SetTranslationContext(context.get());
 
@@ -263,10 +288,27 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
     return Fail(result, message);
   }
   result = target->Save();
+  if (writesPdf) outputFile->SetStagedOutput(nullptr);
   if (result.IsFailure()) return Fail(result, DocumentError(target.get(), output + ": cannot be written"));
-  // The reader's module goes when this returns: geometry the host wants
-  // must be decoded now.
-  sourceScene_ = SceneOf(source.get(), !sourceGeometryWanted_);
+  // The reader's module goes when this returns: geometry the host or the
+  // poster wants must be decoded now.
+  const bool poster = writesPdf && WantsPoster(writerOptions_);
+  sourceScene_ = SceneOf(source.get(), !(sourceGeometryWanted_ || poster));
+  if (writesPdf) return FinishPdf(staging, output);
+  return ZUNO_SUCCESS;
+}
+
+ZUNOResult ZUNOTranslator::FinishPdf(ZUNOOutputFile& staging, const std::string& output) {
+  // A still picture for viewers without 3D; the plain 3D PDF stays when it
+  // cannot be added. Without geometry the file has the fixed view anyway.
+  if (WantsPoster(writerOptions_) && sourceScene_ && sourceScene_->HasGeometry()) {
+    const std::string warning = ZUNOAddPoster(staging.GetStream(), output, *sourceScene_);
+    if (!warning.empty()) ZUNOWarningEvent::Fire("%s", warning.c_str());
+  }
+  if (staging.Commit().IsFailure()) {
+    const std::string why = staging.GetLastError();
+    return Fail(ZUNO_FAILURE, why.find(output) != std::string::npos ? why : output + ": " + why);
+  }
   return ZUNO_SUCCESS;
 }
 

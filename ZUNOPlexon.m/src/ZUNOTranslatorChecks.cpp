@@ -59,9 +59,6 @@ ZUNOResult ZUNOTranslator::CheckOutput(const std::string& input, const std::stri
                                   Quote(extension.empty() ? std::string("(no extension)") : "." + extension) +
                                   " (zuno-translate --help lists the formats)");
   }
-  if (entry->library[0] == '\0') {
-    return Fail(ZUNO_FAILURE, output + ": ." + extension + " files are pictures, drawn by the host, not written by a plug-in");
-  }
   if (path.IsDirectory()) return Fail(ZUNO_FAILURE, output + ": is a folder; give a file name");
   if (path.Exists() && !path.IsRegularFile()) return Fail(ZUNO_FAILURE, output + ": is not a regular file");
   const ZUNOFilePath folder = path.GetParent();

@@ -1,6 +1,7 @@
 #ifndef ZUNO_POSTER_UPDATE_H
 #define ZUNO_POSTER_UPDATE_H
 
+#include <cstdio>
 #include <string>
 
 #include "ZUNORenderExport.h"
@@ -24,11 +25,12 @@ struct ZUNOPosterOptions {
 // with a cross-reference section whose trailer points back with /Prev. The
 // bytes before the update stay exactly as they were.
 //
-// The view and background are read from the file's own objects, so the
-// picture shows what the default view shows. The update is written into a new
-// file beside `pdfPath` that replaces it only when complete: on any failure
-// the file is left as it was and the result is false with a one-line message.
-ZUNORENDER_API bool ZUNOAppendPoster(const std::string& pdfPath, const ZUNOScene& scene,
+// `pdf` is the file, open for reading and writing (a host's staging file: the
+// update goes into it in place, nothing is copied); `name` names it in
+// messages. The view and background are read from the file's own objects, so
+// the picture shows what the default view shows. On any failure the file is
+// cut back to the size it had and the result is false with a one-line message.
+ZUNORENDER_API bool ZUNOAppendPoster(FILE* pdf, const std::string& name, const ZUNOScene& scene,
                                      const ZUNOPosterOptions& options, std::string& error);
 
 #endif

@@ -8,8 +8,6 @@
 
 #include "ZUNO3DPDFFileLayout.h"
 #include "ZUNOFileIO.h"
-#include "ZUNOFilePath.h"
-#include "ZUNOOutputFile.h"
 #include "ZUNORenderer.h"
 
 namespace {
@@ -115,50 +113,77 @@ void ReadBackground(const std::string& object, float colour[3]) {
   for (int i = 0; i < 3; ++i) colour[i] = parsed[i];
 }
 
-bool CopyPrefix(FILE* from, FILE* to, uint64_t size) {
-  if (ZUNOFileIO::Seek(from, 0, SEEK_SET).IsFailure()) return false;
-  std::vector<char> buffer(1 << 20);
-  uint64_t left = size;
-  while (left > 0) {
-    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), left));
-    if (fread(buffer.data(), 1, chunk, from) != chunk) return false;
-    if (fwrite(buffer.data(), 1, chunk, to) != chunk) return false;
-    left -= chunk;
-  }
-  return true;
-}
-
-bool Write(FILE* to, const std::string& text, uint64_t& offset) {
-  if (fwrite(text.data(), 1, text.size(), to) != text.size()) return false;
-  offset += text.size();
-  return true;
-}
-
 std::string Format(const char* format, uint64_t a, uint64_t b = 0, uint64_t c = 0, uint64_t d = 0) {
   char buffer[256];
   const int n = snprintf(buffer, sizeof buffer, format, a, b, c, d);
   return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
+// Everything the update appends after the file's `size` bytes, given the
+// picture: the image, the form that draws it over the page, the annotation
+// again with that form as its appearance, and a table whose trailer points
+// back to the file's own.
+bool BuildUpdate(const OwnLayout& layout, const ZUNOImage& image, const std::vector<uint8_t>& jpeg,
+                 std::string& update, std::string& why) {
+  const size_t close = layout.annotation.rfind(">>");
+  const size_t dictStart = layout.annotation.find("<<");
+  if (close == std::string::npos || dictStart == std::string::npos || dictStart > close) {
+    why = "the 3D annotation has an unexpected form";
+    return false;
+  }
+  // The update's own objects: the picture, and the form that draws it.
+  const uint64_t imageObject = layout::kObjectCount, formObject = layout::kObjectCount + 1;
+  const std::string drawing = "q 792 0 0 612 0 0 cm /Im0 Do Q\n";
+  uint64_t offset = layout.size;
+  const uint64_t imageAt = offset;
+  update = Format("%" PRIu64 " 0 obj\n<</Type /XObject /Subtype /Image /Width %" PRIu64 " /Height %" PRIu64
+                  " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length %" PRIu64 ">>\nstream\n",
+                  imageObject, static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height), jpeg.size());
+  update.append(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+  update += "\nendstream\nendobj\n";
+  const uint64_t formAt = offset + update.size();
+  update += Format("%" PRIu64 " 0 obj\n<</Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 792 612] "
+                   "/Matrix [1 0 0 1 0 0] /Resources <</XObject <</Im0 %" PRIu64 " 0 R>> >> /Length %" PRIu64
+                   ">>\nstream\n",
+                   formObject, imageObject, drawing.size()) +
+            drawing + "endstream\nendobj\n";
+  const uint64_t annotationAt = offset + update.size();
+  update += std::to_string(layout::kAnnotationObject) + " 0 obj\n" +
+            layout.annotation.substr(dictStart, close - dictStart) +
+            Format("/AP <</N %" PRIu64 " 0 R>> >>\nendobj\n", formObject);
+  const uint64_t xrefAt = offset + update.size();
+  update += "xref\n0 1\n0000000000 65535 f\r\n" +
+            Format("%" PRIu64 " 1\n%010" PRIu64 " 00000 n\r\n", layout::kAnnotationObject, annotationAt) +
+            Format("%" PRIu64 " 2\n", imageObject) +
+            Format("%010" PRIu64 " 00000 n\r\n%010" PRIu64 " 00000 n\r\n", imageAt, formAt);
+  update += Format("trailer\n<</Size %" PRIu64 " /Root 2 0 R /Prev %" PRIu64 " /ID[", formObject + 1, layout.xref) +
+            layout::kFileID + "]>>\nstartxref\n" + Format("%" PRIu64 "\n%%%%EOF\n", xrefAt);
+  return true;
+}
+
+// Cuts the file back to `size` bytes after a failed append.
+void CutBack(FILE* pdf, uint64_t size) {
+  (void)ZUNOFileIO::Truncate(pdf, size);
+  (void)ZUNOFileIO::Seek(pdf, static_cast<int64_t>(size), SEEK_SET);
+}
+
 }  // namespace
 
-bool ZUNOAppendPoster(const std::string& pdfPath, const ZUNOScene& scene, const ZUNOPosterOptions& options,
+bool ZUNOAppendPoster(FILE* pdf, const std::string& name, const ZUNOScene& scene, const ZUNOPosterOptions& options,
                       std::string& error) {
-  const ZUNOFilePath path(pdfPath.c_str());
-  ZUNOScopedFile original(path.OpenFile("rb"));
-  if (!original.Get()) {
-    error = pdfPath + ": cannot be opened to add the poster";
+  if (pdf == nullptr || fflush(pdf) != 0) {
+    error = name + ": the file to add the poster to is not open";
     return false;
   }
   OwnLayout layout;
   std::string why;
-  if (!ReadLayout(original.Get(), layout, why)) {
-    error = pdfPath + ": " + why;
+  if (!ReadLayout(pdf, layout, why)) {
+    error = name + ": " + why;
     return false;
   }
   ZUNORenderCamera camera;
   if (!ZUNORenderCameraFromOwnPDF("\r" + layout.view + "\r" + layout.projection, camera)) {
-    error = pdfPath + ": the file has no view fitted to the model, so no poster is drawn";
+    error = name + ": the file has no view fitted to the model, so no poster is drawn";
     return false;
   }
   ZUNORenderOptions render;
@@ -171,74 +196,21 @@ bool ZUNOAppendPoster(const std::string& pdfPath, const ZUNOScene& scene, const 
   std::vector<uint8_t> jpeg;
   if (!ZUNORenderScene(scene, camera, render, image, why) ||
       !ZUNOImageEncodeJPEG(image, options.jpegQuality, jpeg, why)) {
-    error = pdfPath + ": the poster could not be drawn: " + why;
+    error = name + ": the poster could not be drawn: " + why;
     return false;
   }
   if (options.posterBytes) *options.posterBytes = jpeg.size();
-
-  // The annotation again, the same entries plus the appearance.
-  const size_t close = layout.annotation.rfind(">>");
-  if (close == std::string::npos) {
-    error = pdfPath + ": the 3D annotation has an unexpected form";
+  std::string update;
+  if (!BuildUpdate(layout, image, jpeg, update, why)) {
+    error = name + ": " + why;
     return false;
   }
-  // The update's own objects: the picture, and the form that draws it.
-  const uint64_t imageObject = layout::kObjectCount, formObject = layout::kObjectCount + 1;
-  const size_t dictStart = layout.annotation.find("<<");
-  const std::string annotation = std::to_string(layout::kAnnotationObject) + " 0 obj\n" +
-                                 layout.annotation.substr(dictStart, close - dictStart) +
-                                 Format("/AP <</N %" PRIu64 " 0 R>> >>\nendobj\n", formObject);
-
-  ZUNOOutputFile output;
-  if (output.Open(path).IsFailure()) {
-    error = output.GetLastError().empty() ? pdfPath + ": cannot be written" : output.GetLastError();
-    return false;
-  }
-  FILE* out = output.GetStream();
-  uint64_t offset = layout.size;
-  const std::string drawing = "q 792 0 0 612 0 0 cm /Im0 Do Q\n";
-  bool ok = CopyPrefix(original.Get(), out, layout.size);
-  const uint64_t imageAt = offset;
-  ok = ok && Write(out,
-                   Format("%" PRIu64 " 0 obj\n<</Type /XObject /Subtype /Image /Width %" PRIu64 " /Height %" PRIu64
-                          " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length %" PRIu64
-                          ">>\nstream\n",
-                          imageObject, static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height),
-                          jpeg.size()),
-                   offset);
-  ok = ok && fwrite(jpeg.data(), 1, jpeg.size(), out) == jpeg.size();
-  offset += jpeg.size();
-  ok = ok && Write(out, "\nendstream\nendobj\n", offset);
-  const uint64_t formAt = offset;
-  ok = ok && Write(out,
-                   Format("%" PRIu64 " 0 obj\n<</Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 792 612] "
-                          "/Matrix [1 0 0 1 0 0] /Resources <</XObject <</Im0 %" PRIu64 " 0 R>> >> /Length %" PRIu64
-                          ">>\nstream\n",
-                          formObject, imageObject, drawing.size()) +
-                       drawing + "endstream\nendobj\n",
-                   offset);
-  const uint64_t annotationAt = offset;
-  ok = ok && Write(out, annotation, offset);
-  const uint64_t xrefAt = offset;
-  ok = ok && Write(out,
-                   "xref\n0 1\n0000000000 65535 f\r\n" +
-                       Format("%" PRIu64 " 1\n%010" PRIu64 " 00000 n\r\n", layout::kAnnotationObject, annotationAt) +
-                       Format("%" PRIu64 " 2\n", imageObject) +
-                       Format("%010" PRIu64 " 00000 n\r\n%010" PRIu64 " 00000 n\r\n", imageAt, formAt),
-                   offset);
-  ok = ok && Write(out,
-                   Format("trailer\n<</Size %" PRIu64 " /Root 2 0 R /Prev %" PRIu64 " /ID[", formObject + 1, layout.xref) +
-                       layout::kFileID +
-                       "]>>\nstartxref\n" + Format("%" PRIu64 "\n%%%%EOF\n", xrefAt),
-                   offset);
-  if (!ok) {
-    output.Abort();
-    error = pdfPath + ": the poster could not be written";
-    return false;
-  }
-  original.Close();
-  if (output.Commit().IsFailure()) {
-    error = output.GetLastError().empty() ? pdfPath + ": the poster could not be written" : output.GetLastError();
+  // Appended in place: the file before it stays byte for byte as it was.
+  const bool written = ZUNOFileIO::Seek(pdf, 0, SEEK_END).IsSuccess() &&
+                       fwrite(update.data(), 1, update.size(), pdf) == update.size() && fflush(pdf) == 0;
+  if (!written) {
+    CutBack(pdf, layout.size);
+    error = name + ": the poster could not be written (disk full?)";
     return false;
   }
   return true;

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "Manifest.h"
-#include "Pictures.h"
 #include "Platform.h"
 #include "Report.h"
 #include "ZUNOFilePath.h"
@@ -287,14 +286,12 @@ void RunInWorkers(const Settings& settings, const std::vector<Job>& jobs, Consol
 
 int RunOne(const Settings& settings, const std::string& input, const std::string& output, Console& console,
            uint64_t* triangles) {
-  const std::string extension = ZUNOFormatRegistry::ExtensionOf(output);
-  if (extension == "png") return MakePreview(settings, input, output, console);
   ZUNOTranslator translator;
   for (const auto& option : settings.writerOptions) translator.SetWriterOption(option.first, option.second);
   for (const auto& option : settings.readerOptions) translator.SetReaderOption(option.first, option.second);
   translator.SetWarningSink(&Console::WarningSink, &console);
-  const bool poster = extension == "pdf" && settings.poster && CanDrawPictures();
-  translator.SetSourceGeometryWanted(poster || triangles != nullptr);
+  // The driver decodes what its poster needs; the host only counts triangles.
+  translator.SetSourceGeometryWanted(triangles != nullptr);
   if (!translator.Translate(input, output).IsSuccess()) {
     console.Error(translator.GetError());
     return 1;
@@ -302,12 +299,6 @@ int RunOne(const Settings& settings, const std::string& input, const std::string
   const std::shared_ptr<ZUNOScene>& scene = translator.GetSourceScene();
   if (triangles && scene) {
     for (const ZUNOSceneMesh& mesh : scene->meshes) *triangles += mesh.TriangleCount();
-  }
-  // A still picture for viewers without 3D; the plain 3D PDF stays when it
-  // cannot be added. Without geometry the file has the fixed view anyway.
-  if (poster && scene && scene->HasGeometry()) {
-    std::string error;
-    if (!AddPoster(output, *scene, error)) console.Warning(output + ": poster not added: " + error);
   }
   return 0;
 }

@@ -209,7 +209,6 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Settings& setti
       settings.forwardedArguments.push_back(argument);
     } else if (argument == "--no-poster") {
       SetOption(settings.writerOptions, "*.Writer.Poster", "0");
-      settings.poster = false;
       settings.forwardedArguments.push_back(argument);
     } else if (argument == "--list") {
       list = true;

@@ -25,7 +25,6 @@ struct Settings {
   // writes what became of its input.
   std::string workerOutcome;
   bool quiet = false;
-  bool poster = true;   // --no-poster clears it
 
   std::vector<std::pair<std::string, std::string>> writerOptions;  // "*.Writer.*"
   std::vector<std::pair<std::string, std::string>> readerOptions;  // "*.Reader.*"

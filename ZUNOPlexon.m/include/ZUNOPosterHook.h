@@ -1,0 +1,30 @@
+#ifndef ZUNO_POSTER_HOOK_H
+#define ZUNO_POSTER_HOOK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct ZUNOScene;
+
+// How the translation driver adds a poster (a still picture of the default
+// view, for viewers without 3D) to the 3D PDFs it writes: it loads the
+// renderer library by name, when it is installed, and calls this export.
+// Without the library there is simply no poster.
+namespace zuno_poster {
+
+inline constexpr const char* kRendererLibrary = "ZUNORender";
+inline constexpr const char* kAppendPosterExport = "ZUNORenderAppendPoster";
+
+// `pdf`: the complete file of the 3D PDF writer, open for reading and writing
+// (the run's own staging file); `name`: the output path, for messages;
+// `scene`: the model the file holds. Appends the poster after the file as an
+// incremental update and returns 0. On failure returns a failure code, leaves
+// the file cut back to the size it had, and writes a one-line message naming
+// `name` into `error` (NUL-terminated, at most `errorSize` bytes).
+using AppendPosterFunction = int32_t (*)(FILE* pdf, const char* name, const ZUNOScene* scene, char* error,
+                                         size_t errorSize);
+
+}  // namespace zuno_poster
+
+#endif

@@ -1,0 +1,28 @@
+#include "ZUNOTranslatorPoster.h"
+
+#include <cstdint>
+
+#include "ZUNOPlexonLibrary.h"
+#include "ZUNOPosterHook.h"
+#include "ZUNOResult.h"
+
+std::string ZUNOAddPoster(FILE* staged, const std::string& output, const ZUNOScene& scene) {
+  ZUNOPlexonLibrary renderer(ZUNOString(zuno_poster::kRendererLibrary), ZUNOString(), ZUNOString(), true);
+  // Not installed (as on Windows): the file goes without a poster.
+  if (!renderer.Load().IsSuccess()) {
+    return renderer.GetPath().IsEmpty() ? std::string()
+                                        : output + ": poster not added: the renderer cannot be loaded: " +
+                                              renderer.GetError();
+  }
+  void* address = nullptr;
+  if (!renderer.GetFunction(zuno_poster::kAppendPosterExport, address).IsSuccess() || address == nullptr) {
+    return output + ": poster not added: the renderer lacks " + zuno_poster::kAppendPosterExport;
+  }
+  const auto append = reinterpret_cast<zuno_poster::AppendPosterFunction>(address);
+  char error[512] = {};
+  const ZUNOResult result(static_cast<uint32_t>(append(staged, output.c_str(), &scene, error, sizeof error)));
+  if (result.IsSuccess()) return std::string();
+  std::string why = error[0] ? error : "the renderer gave no reason";
+  if (why.compare(0, output.size() + 2, output + ": ") == 0) why.erase(0, output.size() + 2);
+  return output + ": poster not added: " + why;
+}

@@ -1,0 +1,37 @@
+#ifndef ZUNO_RENDER_PLUGIN_H
+#define ZUNO_RENDER_PLUGIN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "ZUNORenderExport.h"
+
+class ZUNODocument;
+struct ZUNOScene;
+
+// The renderer as the framework loads it by name: a format plug-in that writes
+// PNG previews (it reads nothing), and the poster export of ZUNOPosterHook.h.
+// Plain, undecorated names for the host.
+extern "C" {
+
+// Nothing to set up or tear down; both return 0.
+ZUNORENDER_API int32_t ZUNORenderLoader();
+ZUNORENDER_API int32_t ZUNORenderUnloader();
+
+// No reader: *document is set to null and 0x1000002 is returned (0x100000b
+// for a null `document`).
+ZUNORENDER_API int32_t ZUNORenderReaderCreateDocument(ZUNODocument** document);
+// A document that draws the imported model into a PNG file. The caller owns
+// *document. Returns 0, 0x100000b for a null `document`, 0x1000002 when out of
+// memory. User options: "*.Writer.View" (iso, front, top, left or default, the
+// 3D PDF's default view), "*.Writer.PreviewSize" ("WxH", default 1600x1200),
+// "*.Writer.BackgroundColor" (default white).
+ZUNORENDER_API int32_t ZUNORenderWriterCreateDocument(ZUNODocument** document);
+
+// See zuno_poster::AppendPosterFunction.
+ZUNORENDER_API int32_t ZUNORenderAppendPoster(FILE* pdf, const char* name, const ZUNOScene* scene, char* error,
+                                              size_t errorSize);
+}
+
+#endif

@@ -1,0 +1,61 @@
+#include "ZUNORenderPlugin.h"
+
+#include <cstring>
+#include <exception>
+#include <string>
+#include <type_traits>
+
+#include "ZUNOPngWriterDocument.h"
+#include "ZUNOPosterHook.h"
+#include "ZUNOPosterUpdate.h"
+#include "ZUNOResult.h"
+
+static_assert(std::is_same<decltype(&ZUNORenderAppendPoster), zuno_poster::AppendPosterFunction>::value,
+              "the poster export has the type the driver calls it by");
+
+namespace {
+
+void CopyMessage(const std::string& message, char* error, size_t errorSize) {
+  if (error == nullptr || errorSize == 0) return;
+  const size_t length = std::min(message.size(), errorSize - 1);
+  std::memcpy(error, message.data(), length);
+  error[length] = '\0';
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t ZUNORenderLoader() { return 0; }
+int32_t ZUNORenderUnloader() { return 0; }
+
+int32_t ZUNORenderReaderCreateDocument(ZUNODocument** document) {
+  if (document == nullptr) return int32_t(ZUNO_NULL_ARGUMENT);
+  *document = nullptr;
+  return int32_t(ZUNO_NO_DOCUMENT);
+}
+
+int32_t ZUNORenderWriterCreateDocument(ZUNODocument** document) {
+  if (document == nullptr) return int32_t(ZUNO_NULL_ARGUMENT);
+  // Memory-managed: a failed allocation yields null instead of throwing.
+  *document = new ZUNOPngWriterDocument();
+  return *document != nullptr ? int32_t(ZUNO_SUCCESS) : int32_t(ZUNO_NO_DOCUMENT);
+}
+
+int32_t ZUNORenderAppendPoster(FILE* pdf, const char* name, const ZUNOScene* scene, char* error, size_t errorSize) {
+  const std::string file = name ? name : "the 3D PDF";
+  if (pdf == nullptr || scene == nullptr) {
+    CopyMessage(file + ": no file or no model to draw a poster of", error, errorSize);
+    return int32_t(ZUNO_NULL_ARGUMENT);
+  }
+  std::string message;
+  try {
+    if (ZUNOAppendPoster(pdf, file, *scene, ZUNOPosterOptions(), message)) return int32_t(ZUNO_SUCCESS);
+  } catch (const std::exception& thrown) {
+    message = file + ": the poster could not be drawn: " + thrown.what();
+  }
+  CopyMessage(message, error, errorSize);
+  return int32_t(ZUNO_FAILURE);
+}
+
+}
