@@ -2,7 +2,7 @@
 // control block says. Built as ZUNO3DPDFU3DStream in a folder of its own.
 #include <cstdio>
 
-#include "../TestComponentControl.h"
+#include "TestComponentControl.h"
 #include "ZUNO3DPDFExport.h"
 #include "ZUNO3DPDFStreamHandler.h"
 #include "ZUNOFileHandle.h"
