@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -48,7 +53,13 @@ class U3DPluginTest : public ::testing::Test {
     reader_ = reinterpret_cast<CreateDocument>(f);
     ASSERT_TRUE(library_->GetFunction("ZUNOU3DWriterCreateDocument", f).IsSuccess());
     writer_ = reinterpret_cast<CreateDocument>(f);
-    output_ = ZUNOFilePath::GetTemporaryFolder().ToUTF8() + "/zuno-u3d-test-" +
+    // The process id keeps test runs side by side (other build trees) apart.
+#if defined(_WIN32)
+    const long long process = _getpid();
+#else
+    const long long process = getpid();
+#endif
+    output_ = ZUNOFilePath::GetTemporaryFolder().ToUTF8() + "/zuno-u3d-test-" + std::to_string(process) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".u3d";
     std::remove(output_.c_str());
   }
