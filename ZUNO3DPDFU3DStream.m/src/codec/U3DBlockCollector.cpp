@@ -8,7 +8,7 @@
 #include "U3DBaseMeshBlock.h"
 #include "U3DBlockFraming.h"
 #include "U3DBlockTypes.h"
-#include "U3DDecodedFile.h"
+#include "U3DFileModel.h"
 #include "U3DMeshDeclarationBlock.h"
 #include "U3DModifierChainBlock.h"
 #include "U3DProgressiveDecoder.h"
@@ -28,7 +28,7 @@ std::string Hex(uint32_t value) {
 
 class BlockCollector {
  public:
-  BlockCollector(const uint8_t* data, size_t size, U3DCollectDepth depth, U3DDecodedFile& file,
+  BlockCollector(const uint8_t* data, size_t size, U3DCollectDepth depth, U3DFileModel& file,
                  U3DDiagnostics& diagnostics)
       : data_(data), size_(size), positionsOnly_(depth == U3DCollectDepth::kPositionsOnly), file_(file),
         diagnostics_(diagnostics) {
@@ -83,7 +83,7 @@ class BlockCollector {
   const bool positionsOnly_;
   size_t blockNumber_ = 1;
   std::set<std::string> skipped_;  // kinds of blocks left out, each named once
-  U3DDecodedFile& file_;
+  U3DFileModel& file_;
   U3DDiagnostics& diagnostics_;
   U3DFileHeader& header_ = file_.header;
   std::vector<U3DNodeBlock>& nodes_ = file_.nodes;
@@ -92,9 +92,9 @@ class BlockCollector {
   std::map<std::string, size_t>& meshByName_ = file_.meshByName;
   std::set<std::string>& otherResources_ = file_.otherResources;
   std::map<std::pair<uint32_t, std::string>, U3DShadingModifierBlock>& shadingModifiers_ = file_.shadingModifiers;
-  std::map<std::string, U3DLitTextureShaderBlock>& shaders_ = file_.shaders;
-  std::map<std::string, U3DMaterialBlock>& materials_ = file_.materials;
-  std::map<std::string, U3DTextureRecord>& textures_ = file_.textures;
+  U3DNamedBlocks<U3DLitTextureShaderBlock>& shaders_ = file_.shaders;
+  U3DNamedBlocks<U3DMaterialBlock>& materials_ = file_.materials;
+  U3DNamedBlocks<U3DTextureRecord>& textures_ = file_.textures;
 };
 
 bool BlockCollector::ReadHeader(U3DBlockCursor& cursor) {
@@ -319,7 +319,8 @@ bool BlockCollector::ReadShader(const U3DBlockView& block) {
   std::string error;
   if (!U3DReadLitTextureShader(r, shader, error)) return Fail(error);
   if (shader.layersDamaged) Warn("shader \"" + shader.name + "\" has damaged texture layers; they are left out");
-  shaders_[shader.name] = std::move(shader);
+  const std::string name = shader.name;
+  shaders_.Put(name, std::move(shader));
   return true;
 }
 
@@ -328,7 +329,8 @@ bool BlockCollector::ReadMaterial(const U3DBlockView& block) {
   U3DMaterialBlock material;
   std::string error;
   if (!U3DReadMaterial(r, material, error)) return Fail(error);
-  materials_[material.name] = std::move(material);
+  const std::string name = material.name;
+  materials_.Put(name, std::move(material));
   return true;
 }
 // A texture that cannot be read is left out with a warning; the rest of the
@@ -345,7 +347,8 @@ void BlockCollector::ReadTextureDeclaration(const U3DBlockView& block) {
   record.images.resize(count);
   record.received.assign(count, false);
   // A second declaration of a name starts the texture afresh.
-  textures_[record.declaration.name] = std::move(record);
+  const std::string name = record.declaration.name;
+  textures_.Put(name, std::move(record));
 }
 
 void BlockCollector::ReadTextureContinuation(const U3DBlockView& block) {
@@ -356,12 +359,12 @@ void BlockCollector::ReadTextureContinuation(const U3DBlockView& block) {
     return;
   }
   const std::string quoted = "\"" + continuation.name + "\"";
-  auto found = textures_.find(continuation.name);
-  if (found == textures_.end()) {
+  U3DTextureRecord* found = textures_.Find(continuation.name);
+  if (found == nullptr) {
     Warn("a texture image names no texture declared before it (" + quoted + "); it is left out");
     return;
   }
-  U3DTextureRecord& texture = found->second;
+  U3DTextureRecord& texture = *found;
   const uint32_t index = continuation.imageIndex;
   if (index >= texture.images.size() || texture.declaration.images[index].External()) {
     Warn("texture " + quoted + " has an image its declaration does not list; it is left out");
@@ -376,7 +379,7 @@ void BlockCollector::ReadTextureContinuation(const U3DBlockView& block) {
 
 }  // namespace
 
-bool U3DCollectBlocks(const uint8_t* data, size_t size, U3DCollectDepth depth, U3DDecodedFile& file,
+bool U3DCollectBlocks(const uint8_t* data, size_t size, U3DCollectDepth depth, U3DFileModel& file,
                       U3DDiagnostics& diagnostics) {
   return BlockCollector(data, size, depth, file, diagnostics).Collect();
 }

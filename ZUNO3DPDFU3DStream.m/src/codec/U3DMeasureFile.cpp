@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "U3DCodec.h"
-#include "U3DDecodedFile.h"
+#include "U3DFileModel.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool U3DMeasureFile(const uint8_t* data, size_t size, U3DFileMeasure& measure, s
   }
   try {
     u3d::U3DDiagnostics diagnostics(warnings);
-    u3d::U3DDecodedFile file;
+    u3d::U3DFileModel file;
     ZUNOScene instances;
     if (!u3d::U3DCollectBlocks(data, size, u3d::U3DCollectDepth::kPositionsOnly, file, diagnostics) ||
         !u3d::U3DAssembleInstances(file, instances, diagnostics)) {

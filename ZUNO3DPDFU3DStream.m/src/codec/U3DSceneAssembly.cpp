@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "U3DBlockTypes.h"
-#include "U3DDecodedFile.h"
+#include "U3DFileModel.h"
 
 namespace u3d {
 
@@ -21,7 +21,7 @@ constexpr size_t kMaxHierarchyDepth = 100000;
 
 class SceneAssembler {
  public:
-  SceneAssembler(U3DDecodedFile& file, U3DDiagnostics& diagnostics, bool instancesOnly)
+  SceneAssembler(U3DFileModel& file, U3DDiagnostics& diagnostics, bool instancesOnly)
       : file_(file), diagnostics_(diagnostics), instancesOnly_(instancesOnly) {}
 
   bool Build(ZUNOScene& out);
@@ -46,7 +46,7 @@ class SceneAssembler {
   bool SceneMesh(size_t record, uint32_t shadingId, int32_t material, bool vertexColors, bool split,
                  ZUNOScene& out, uint32_t& index);
 
-  U3DDecodedFile& file_;
+  U3DFileModel& file_;
   U3DDiagnostics& diagnostics_;
   const bool instancesOnly_;
   const size_t size_ = file_.size;
@@ -56,12 +56,12 @@ class SceneAssembler {
   std::map<std::string, size_t>& meshByName_ = file_.meshByName;
   std::set<std::string>& otherResources_ = file_.otherResources;
   std::map<std::pair<uint32_t, std::string>, U3DShadingModifierBlock>& shadingModifiers_ = file_.shadingModifiers;
-  std::map<std::string, U3DLitTextureShaderBlock>& shaders_ = file_.shaders;
-  std::map<std::string, U3DMaterialBlock>& materials_ = file_.materials;
+  const U3DNamedBlocks<U3DLitTextureShaderBlock>& shaders_ = file_.shaders;
+  const U3DNamedBlocks<U3DMaterialBlock>& materials_ = file_.materials;
 
   std::vector<int> state_;  // per node: 0 not expanded, 1 expanding, 2 done
   std::vector<std::vector<int32_t>> instances_;
-  std::map<std::string, U3DTextureRecord>& textures_ = file_.textures;
+  const U3DNamedBlocks<U3DTextureRecord>& textures_ = file_.textures;
   std::map<std::pair<std::string, std::string>, int32_t> sceneMaterials_;  // (material, texture)
   std::map<std::string, int32_t> sceneImages_;
   std::map<std::tuple<size_t, uint32_t, int32_t, bool>, uint32_t> sceneMeshes_;
@@ -95,13 +95,13 @@ int32_t SceneAssembler::ImageFor(const std::string& name, ZUNOScene& out) {
   int32_t& index = sceneImages_[name];
   index = -1;
   const std::string label = "texture \"" + name + "\"";
-  auto found = textures_.find(name);
+  const U3DTextureRecord* found = textures_.Find(name);
   ZUNOSceneImage image;
   std::string why;
   std::vector<std::string> notes;
-  if (found == textures_.end()) {
+  if (found == nullptr) {
     why = "no block declares it";
-  } else if (U3DTextureToSceneImage(found->second, image, why, notes)) {
+  } else if (U3DTextureToSceneImage(*found, image, why, notes)) {
     for (const std::string& note : notes) Warn(label + ": " + note);
     index = static_cast<int32_t>(out.images.size());
     out.images.push_back(std::move(image));
@@ -152,12 +152,12 @@ int32_t SceneAssembler::MaterialFor(const U3DShadingModifierBlock* modifier, uin
   if (modifier && (modifier->attributes == 0 || (modifier->attributes & kShadingMeshes)) &&
       shadingId < modifier->shaderLists.size() && !modifier->shaderLists[shadingId].empty()) {
     if (modifier->shaderLists[shadingId].size() > 1) Warn("extra shader passes are left out");
-    auto shader = shaders_.find(modifier->shaderLists[shadingId][0]);
-    if (shader != shaders_.end()) {
-      vertexColors = (shader->second.attributes & kShaderVertexColors) != 0;
-      materialName = shader->second.materialName;
-      found = materials_.count(materialName) != 0;
-      texture = TextureOf(shader->second, out);
+    const U3DLitTextureShaderBlock* shader = shaders_.Find(modifier->shaderLists[shadingId][0]);
+    if (shader != nullptr) {
+      vertexColors = (shader->attributes & kShaderVertexColors) != 0;
+      materialName = shader->materialName;
+      found = materials_.Find(materialName) != nullptr;
+      texture = TextureOf(*shader, out);
     }
   }
   if (!found) {
@@ -170,7 +170,7 @@ int32_t SceneAssembler::MaterialFor(const U3DShadingModifierBlock* modifier, uin
   auto known = sceneMaterials_.find({materialName, textureKey});
   if (known != sceneMaterials_.end()) return known->second;
   U3DMaterialBlock block;  // the defaults of a name no block defines
-  if (found) block = materials_[materialName];
+  if (found) block = *materials_.Find(materialName);
   ZUNOSceneMaterial material;
   material.name = found ? materialName : std::string("DefaultMaterial");
   for (int k = 0; k < 3; ++k) {
@@ -428,11 +428,11 @@ bool SceneAssembler::Build(ZUNOScene& out) {
 }
 }  // namespace
 
-bool U3DAssembleScene(U3DDecodedFile& file, ZUNOScene& out, U3DDiagnostics& diagnostics) {
+bool U3DAssembleScene(U3DFileModel& file, ZUNOScene& out, U3DDiagnostics& diagnostics) {
   return SceneAssembler(file, diagnostics, false).Build(out);
 }
 
-bool U3DAssembleInstances(U3DDecodedFile& file, ZUNOScene& out, U3DDiagnostics& diagnostics) {
+bool U3DAssembleInstances(U3DFileModel& file, ZUNOScene& out, U3DDiagnostics& diagnostics) {
   return SceneAssembler(file, diagnostics, true).Build(out);
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "U3DCodec.h"
-#include "U3DDecodedFile.h"
+#include "U3DFileModel.h"
 
 bool U3DDecodeScene(const uint8_t* data, size_t size, ZUNOScene& out, std::vector<std::string>& warnings,
                     std::string& error) {
@@ -16,7 +16,7 @@ bool U3DDecodeScene(const uint8_t* data, size_t size, ZUNOScene& out, std::vecto
   }
   try {
     u3d::U3DDiagnostics diagnostics(warnings);
-    u3d::U3DDecodedFile file;
+    u3d::U3DFileModel file;
     if (u3d::U3DCollectBlocks(data, size, u3d::U3DCollectDepth::kWholeMeshes, file, diagnostics) && u3d::U3DAssembleScene(file, out, diagnostics)) {
       return true;
     }

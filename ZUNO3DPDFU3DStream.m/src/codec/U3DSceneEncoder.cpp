@@ -1,7 +1,6 @@
-// The scene encoder: a ZUNOScene as the blocks of a static U3D file, in the
-// order the reference writer uses (header; priority 0; node chains; mesh
-// resource chains; texture chains; shaders; materials; priority 0x1 and the
-// texture images; priority 0x100; base meshes).
+// The scene encoder: a ZUNOScene as the file model of a static U3D file
+// (nodes with their shading modifiers, mesh resources, textures, shaders,
+// materials), which U3DWriteFileModel then writes.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -21,6 +20,7 @@
 #include "U3DMeshDeclarationBlock.h"
 #include "U3DModifierChainBlock.h"
 #include "U3DNodeBlocks.h"
+#include "U3DFileModel.h"
 #include "U3DProgressiveEncoder.h"
 #include "U3DQuantisation.h"
 #include "U3DShaderMaterialBlocks.h"
@@ -32,9 +32,6 @@ namespace u3d {
 
 namespace {
 
-constexpr uint32_t kBaseMeshPriority = 0x100;
-// The image of a one-image texture goes at this priority, before the meshes.
-constexpr uint32_t kTextureImagePriority = 0x1;
 constexpr size_t kNoTexture = ~size_t(0);
 
 // Hands out names unique within one name space, never empty.
@@ -59,12 +56,6 @@ class NameSpace {
   std::set<std::string> used_;
 };
 
-// A texture to write: its declaration and the image file it carries.
-struct TexturePlan {
-  U3DTextureDeclarationBlock declaration;
-  const std::vector<uint8_t>* bytes;
-};
-
 std::string ShaderNameFor(const std::string& materialName, bool vertexColors) {
   static const std::string kSuffix = "Material";
   std::string stem = materialName;
@@ -73,16 +64,6 @@ std::string ShaderNameFor(const std::string& materialName, bool vertexColors) {
   }
   return stem + (vertexColors ? "VertexColorShader" : "Shader");
 }
-
-struct MeshPlan {
-  uint32_t sceneMesh;
-  U3DMeshDeclaration declaration;
-  U3DMeshUnderConstruction mesh;
-  std::string shaderName;
-  // Progressive writing: the blocks that replace the base mesh.
-  bool progressive = false;
-  std::vector<U3DProgressiveBlockData> progressiveBlocks;
-};
 
 class SceneEncoder {
  public:
@@ -93,40 +74,34 @@ class SceneEncoder {
 
  private:
   bool PlanMeshes(std::string& error);
-  bool BuildMesh(const ZUNOSceneMesh& source, MeshPlan& plan, std::string& error) const;
-  // Replaces the plan's base mesh by progressive blocks; a mesh the
+  bool BuildMesh(const ZUNOSceneMesh& source, U3DMeshRecord& record, std::string& error) const;
+  // Replaces the record's base mesh by progressive blocks; a mesh the
   // progressive encoder cannot take stays exact, with a warning.
-  void MakeProgressive(MeshPlan& plan);
+  void MakeProgressive(U3DMeshRecord& record);
   std::string ShaderFor(const ZUNOSceneMesh& source);
-  // The texture plan of scene image `image` (made on first use), or
-  // kNoTexture when the image cannot be carried (a warning says why).
+  // The model's texture (by its place) of scene image `image`, made on
+  // first use, or kNoTexture when the image cannot be carried (a warning
+  // says why).
   size_t TextureFor(int32_t image);
-  bool WriteTextures(std::vector<uint8_t>& declarations, std::vector<uint8_t>& images, std::string& error);
-  bool WriteNodeChains(std::vector<uint8_t>& out, std::string& error);
-  bool WriteModelChain(const std::string& name, const std::string& parent, const double* transform,
-                       const MeshPlan& mesh, std::vector<uint8_t>& out);
-  bool WriteGroupChain(const std::string& name, const std::string& parent, const double* transform,
-                       std::vector<uint8_t>& out);
-  bool WriteChain(const std::string& name, uint32_t chainType, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& blocks,
-                  std::vector<uint8_t>& out);
+  void BuildNodes();
+  void AddModelNode(const std::string& name, const std::string& parent, const double* transform, size_t mesh);
+  void AddGroupNode(const std::string& name, const std::string& parent, const double* transform);
 
   const ZUNOScene& scene_;
   const U3DEncodeOptions& options_;
   std::vector<std::string>& warnings_;
-  std::vector<MeshPlan> meshes_;
-  std::map<uint32_t, size_t> planOfSceneMesh_;
+  U3DFileModel model_;
+  std::vector<std::string> shaderOfMesh_;       // per model mesh
+  std::map<uint32_t, size_t> meshOfSceneMesh_;  // scene mesh -> model mesh
   NameSpace nodeNames_;
   NameSpace resourceNames_;
   NameSpace shaderNames_;
   NameSpace materialNames_;
-  std::vector<U3DLitTextureShaderBlock> shaders_;
-  std::vector<U3DMaterialBlock> materials_;
-  // (material, vertex colours, texture plan) -> shader
+  // (material, vertex colours, texture) -> shader
   std::map<std::tuple<int32_t, bool, size_t>, std::string> shaderOf_;
   std::map<int32_t, std::string> materialOf_;
   NameSpace textureNames_;
-  std::vector<TexturePlan> textures_;
-  std::map<int32_t, size_t> textureOf_;  // scene image -> texture plan
+  std::map<int32_t, size_t> textureOf_;  // scene image -> model texture
 };
 
 // Per-corner indices of an attribute: its own when they are per corner,
@@ -145,9 +120,9 @@ bool CornerIndices(const ZUNOSceneMesh& source, const std::vector<uint32_t>& own
   return false;
 }
 
-bool SceneEncoder::BuildMesh(const ZUNOSceneMesh& source, MeshPlan& plan, std::string& error) const {
-  U3DMeshUnderConstruction& mesh = plan.mesh;
-  U3DMeshDeclaration& d = plan.declaration;
+bool SceneEncoder::BuildMesh(const ZUNOSceneMesh& source, U3DMeshRecord& record, std::string& error) const {
+  U3DMeshUnderConstruction& mesh = record.mesh;
+  U3DMeshDeclaration& d = record.declaration;
   for (float v : source.positions) {
     if (!std::isfinite(v)) {
       error = "mesh \"" + source.name + "\" has a position that is not a finite number";
@@ -230,7 +205,7 @@ size_t SceneEncoder::TextureFor(int32_t imageIndex) {
     warnings_.push_back(label + " is left out: " + why + "; its faces keep their material colour");
     return plan;
   }
-  TexturePlan texture;
+  U3DTextureRecord texture;
   U3DTextureDeclarationBlock& d = texture.declaration;
   d.name = textureNames_.Unique(image.name, "Texture" + std::to_string(imageIndex));
   d.width = header.width;
@@ -246,9 +221,10 @@ size_t SceneEncoder::TextureFor(int32_t imageIndex) {
   }
   record.byteCount = static_cast<uint32_t>(image.encoded.size());
   d.images = {record};
-  texture.bytes = &image.encoded;
-  plan = textures_.size();
-  textures_.push_back(std::move(texture));
+  texture.source = &image.encoded;
+  plan = model_.textures.All().size();
+  const std::string name = d.name;
+  model_.textures.Put(name, std::move(texture));
   return plan;
 }
 
@@ -280,7 +256,7 @@ std::string SceneEncoder::ShaderFor(const ZUNOSceneMesh& source) {
     }
     block.reflectivity = m.shininess;
     block.opacity = m.opacity;
-    materials_.push_back(block);
+    model_.materials.Put(block.name, block);
     materialName = materialOf_.emplace(material, block.name).first;
   }
   U3DLitTextureShaderBlock shader;
@@ -288,7 +264,7 @@ std::string SceneEncoder::ShaderFor(const ZUNOSceneMesh& source) {
   if (vertexColors) shader.attributes |= kShaderVertexColors;
   shader.materialName = materialName->second;
   if (texture != kNoTexture) {
-    const TexturePlan& plan = textures_[texture];
+    const U3DTextureRecord& plan = model_.textures.All()[texture];
     U3DTextureLayer layer;
     layer.textureName = plan.declaration.name;
     layer.repeat = static_cast<uint8_t>((base->wrapU == ZUNOTextureWrap::Repeat ? kLayerRepeatU : 0) |
@@ -298,7 +274,7 @@ std::string SceneEncoder::ShaderFor(const ZUNOSceneMesh& source) {
     if (type == kTextureRGBA || type == kTextureLuminanceAlpha) shader.alphaChannels = 0x1;
     shader.layers = {layer};
   }
-  shaders_.push_back(shader);
+  model_.shaders.Put(shader.name, shader);
   shaderOf_.emplace(std::make_tuple(material, vertexColors, texture), shader.name);
   return shader.name;
 }
@@ -316,23 +292,23 @@ bool SceneEncoder::PlanMeshes(std::string& error) {
     // Meshes without faces are left out; so are meshes no node shows when
     // nodes show others (the world box leaves them out too).
     if (source.TriangleCount() == 0 || source.PositionCount() == 0 || (anyShown && !shown[m])) continue;
-    MeshPlan plan;
-    plan.sceneMesh = m;
-    if (!BuildMesh(source, plan, error)) return false;
-    plan.declaration.name = resourceNames_.Unique(source.name, "Mesh" + std::to_string(m));
-    if (options_.progressivePositionBits != 0) MakeProgressive(plan);
-    plan.shaderName = ShaderFor(source);
-    planOfSceneMesh_[m] = meshes_.size();
-    meshes_.push_back(std::move(plan));
+    U3DMeshRecord record;
+    if (!BuildMesh(source, record, error)) return false;
+    record.declaration.name = resourceNames_.Unique(source.name, "Mesh" + std::to_string(m));
+    if (options_.progressivePositionBits != 0) MakeProgressive(record);
+    shaderOfMesh_.push_back(ShaderFor(source));
+    meshOfSceneMesh_[m] = model_.meshes.size();
+    model_.meshByName.emplace(record.declaration.name, model_.meshes.size());
+    model_.meshes.push_back(std::move(record));
   }
-  if (meshes_.empty()) {
+  if (model_.meshes.empty()) {
     error = "the model has no triangles to write";
     return false;
   }
   return true;
 }
 
-void SceneEncoder::MakeProgressive(MeshPlan& plan) {
+void SceneEncoder::MakeProgressive(U3DMeshRecord& plan) {
   U3DProgressiveEncodeOptions progressive;
   progressive.positionBits = options_.progressivePositionBits;
   U3DProgressiveEncoding encoding;
@@ -348,193 +324,88 @@ void SceneEncoder::MakeProgressive(MeshPlan& plan) {
   }
   plan.declaration = std::move(encoding.declaration);
   plan.progressiveBlocks = std::move(encoding.blocks);
-  plan.progressive = true;
   plan.mesh = U3DMeshUnderConstruction();  // no base mesh is written
-}
-
-bool SceneEncoder::WriteChain(const std::string& name, uint32_t chainType,
-                              const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& blocks,
-                              std::vector<uint8_t>& out) {
-  std::vector<uint8_t> nested;
-  for (const auto& block : blocks) U3DAppendBlock(nested, block.first, block.second);
-  std::vector<uint8_t> data;
-  if (!U3DWriteModifierChain(name, chainType, static_cast<uint32_t>(blocks.size()), nested, data)) return false;
-  U3DAppendBlock(out, kBlockModifierChain, data);
-  return true;
 }
 
 void CopyTransform(const double* from, float* to) {
   for (int i = 0; i < 16; ++i) to[i] = static_cast<float>(from[i]);
 }
 
-bool SceneEncoder::WriteModelChain(const std::string& name, const std::string& parent, const double* transform,
-                                   const MeshPlan& mesh, std::vector<uint8_t>& out) {
+void SceneEncoder::AddModelNode(const std::string& name, const std::string& parent, const double* transform,
+                                size_t mesh) {
   U3DNodeBlock node;
   node.type = kBlockModelNode;
   node.name = name;
   node.parents.resize(1);
   node.parents[0].name = parent;
   CopyTransform(transform, node.parents[0].transform);
-  node.resourceName = mesh.declaration.name;
+  node.resourceName = model_.meshes[mesh].declaration.name;
   node.visibility = options_.visibility;
-  std::vector<uint8_t> nodeData;
-  if (!U3DWriteNodeBlock(node, nodeData)) return false;
   U3DShadingModifierBlock shading;
   shading.name = name;
-  shading.shaderLists = {{mesh.shaderName}};
-  std::vector<uint8_t> shadingData;
-  if (!U3DWriteShadingModifier(shading, shadingData)) return false;
-  return WriteChain(name, kChainNode, {{kBlockModelNode, nodeData}, {kBlockShadingModifier, shadingData}}, out);
+  shading.shaderLists = {{shaderOfMesh_[mesh]}};
+  model_.shadingModifiers[{kChainNode, name}] = std::move(shading);
+  model_.nodeByName.emplace(name, model_.nodes.size());
+  model_.nodes.push_back(std::move(node));
 }
 
-bool SceneEncoder::WriteGroupChain(const std::string& name, const std::string& parent, const double* transform,
-                                   std::vector<uint8_t>& out) {
+void SceneEncoder::AddGroupNode(const std::string& name, const std::string& parent, const double* transform) {
   U3DNodeBlock node;
   node.type = kBlockGroupNode;
   node.name = name;
   node.parents.resize(1);
   node.parents[0].name = parent;
   CopyTransform(transform, node.parents[0].transform);
-  std::vector<uint8_t> nodeData;
-  if (!U3DWriteNodeBlock(node, nodeData)) return false;
-  return WriteChain(name, kChainNode, {{kBlockGroupNode, nodeData}}, out);
+  model_.nodeByName.emplace(name, model_.nodes.size());
+  model_.nodes.push_back(std::move(node));
 }
 
-bool SceneEncoder::WriteNodeChains(std::vector<uint8_t>& out, std::string& error) {
+void SceneEncoder::BuildNodes() {
   static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool anyShown = false;
   for (const ZUNOSceneNode& node : scene_.nodes) {
-    for (uint32_t m : node.meshes) anyShown = anyShown || planOfSceneMesh_.count(m) != 0;
+    for (uint32_t m : node.meshes) anyShown = anyShown || meshOfSceneMesh_.count(m) != 0;
   }
-  bool ok = true;
   if (!anyShown) {
     // Meshes under no node: each becomes a model at the top level.
-    for (const MeshPlan& mesh : meshes_) {
-      const std::string name = nodeNames_.Unique(options_.modelName.empty() ? mesh.declaration.name : options_.modelName,
-                                                 "Model");
-      ok = ok && WriteModelChain(name, "", kIdentity, mesh, out);
+    for (size_t mesh = 0; mesh < model_.meshes.size(); ++mesh) {
+      const std::string& meshName = model_.meshes[mesh].declaration.name;
+      AddModelNode(nodeNames_.Unique(options_.modelName.empty() ? meshName : options_.modelName, "Model"), "",
+                   kIdentity, mesh);
     }
-  } else {
-    std::vector<std::string> names(scene_.nodes.size());
-    for (size_t i = 0; i < scene_.nodes.size(); ++i) {
-      names[i] = nodeNames_.Unique(scene_.nodes[i].name,
-                                   options_.modelName.empty() ? "Node" + std::to_string(i) : options_.modelName);
+    return;
+  }
+  std::vector<std::string> names(scene_.nodes.size());
+  for (size_t i = 0; i < scene_.nodes.size(); ++i) {
+    names[i] = nodeNames_.Unique(scene_.nodes[i].name,
+                                 options_.modelName.empty() ? "Node" + std::to_string(i) : options_.modelName);
+  }
+  for (size_t i = 0; i < scene_.nodes.size(); ++i) {
+    const ZUNOSceneNode& node = scene_.nodes[i];
+    // Parents come before their children; anything else is taken as a root.
+    const std::string parent = node.parent >= 0 && size_t(node.parent) < i ? names[size_t(node.parent)] : std::string();
+    std::vector<size_t> shows;
+    for (uint32_t m : node.meshes) {
+      auto mesh = meshOfSceneMesh_.find(m);
+      if (mesh != meshOfSceneMesh_.end()) shows.push_back(mesh->second);
     }
-    for (size_t i = 0; i < scene_.nodes.size() && ok; ++i) {
-      const ZUNOSceneNode& node = scene_.nodes[i];
-      // Parents come before their children; anything else is taken as a root.
-      const std::string parent =
-          node.parent >= 0 && size_t(node.parent) < i ? names[size_t(node.parent)] : std::string();
-      std::vector<const MeshPlan*> shows;
-      for (uint32_t m : node.meshes) {
-        auto plan = planOfSceneMesh_.find(m);
-        if (plan != planOfSceneMesh_.end()) shows.push_back(&meshes_[plan->second]);
-      }
-      if (shows.size() == 1) {
-        ok = WriteModelChain(names[i], parent, node.transform, *shows[0], out);
-        continue;
-      }
-      // A node showing several meshes is a group with one model per mesh.
-      ok = WriteGroupChain(names[i], parent, node.transform, out);
-      for (const MeshPlan* mesh : shows) {
-        const std::string name = nodeNames_.Unique(names[i] + "_" + mesh->declaration.name, "Model");
-        ok = ok && WriteModelChain(name, names[i], kIdentity, *mesh, out);
-      }
+    if (shows.size() == 1) {
+      AddModelNode(names[i], parent, node.transform, shows[0]);
+      continue;
+    }
+    // A node showing several meshes is a group with one model per mesh.
+    AddGroupNode(names[i], parent, node.transform);
+    for (size_t mesh : shows) {
+      AddModelNode(nodeNames_.Unique(names[i] + "_" + model_.meshes[mesh].declaration.name, "Model"), names[i],
+                   kIdentity, mesh);
     }
   }
-  if (!ok) error = "a node, shader or material name is too long for U3D";
-  return ok;
-}
-
-std::vector<uint8_t> PriorityUpdate(uint32_t priority) {
-  U3DBitWriter w;
-  w.WriteU32(priority);
-  return w.Finish();
-}
-
-// Texture chains for the declaration part; the priority update and the
-// continuations carrying the images for the part after the materials.
-bool SceneEncoder::WriteTextures(std::vector<uint8_t>& declarations, std::vector<uint8_t>& images,
-                                 std::string& error) {
-  if (textures_.empty()) return true;
-  U3DAppendBlock(images, kBlockPriorityUpdate, PriorityUpdate(kTextureImagePriority));
-  for (const TexturePlan& texture : textures_) {
-    std::vector<uint8_t> data;
-    if (!U3DWriteTextureDeclaration(texture.declaration, data) ||
-        !WriteChain(texture.declaration.name, kChainTexture, {{kBlockTextureDeclaration, data}}, declarations) ||
-        !U3DWriteTextureContinuation(texture.declaration.name, 0, *texture.bytes, data)) {
-      error = "texture \"" + texture.declaration.name + "\" cannot be written";
-      return false;
-    }
-    U3DAppendBlock(images, kBlockTextureContinuation, data);
-  }
-  return true;
 }
 
 bool SceneEncoder::Encode(std::vector<uint8_t>& out, std::string& error) {
   if (!PlanMeshes(error)) return false;
-  std::vector<uint8_t> body;
-  U3DAppendBlock(body, kBlockPriorityUpdate, PriorityUpdate(0));
-  if (!WriteNodeChains(body, error)) return false;
-  for (const MeshPlan& mesh : meshes_) {
-    std::vector<uint8_t> data;
-    if (!U3DWriteMeshDeclaration(mesh.declaration, data) ||
-        !WriteChain(mesh.declaration.name, kChainModelResource, {{kBlockMeshDeclaration, data}}, body)) {
-      error = "mesh \"" + mesh.declaration.name + "\" cannot be declared";
-      return false;
-    }
-  }
-  std::vector<uint8_t> textureImages;
-  if (!WriteTextures(body, textureImages, error)) return false;
-  for (const U3DLitTextureShaderBlock& shader : shaders_) {
-    std::vector<uint8_t> data;
-    if (!U3DWriteLitTextureShader(shader, data)) {
-      error = "shader \"" + shader.name + "\" cannot be written";
-      return false;
-    }
-    U3DAppendBlock(body, kBlockLitTextureShader, data);
-  }
-  for (const U3DMaterialBlock& material : materials_) {
-    std::vector<uint8_t> data;
-    if (!U3DWriteMaterial(material, data)) {
-      error = "material \"" + material.name + "\" cannot be written";
-      return false;
-    }
-    U3DAppendBlock(body, kBlockMaterial, data);
-  }
-  body.insert(body.end(), textureImages.begin(), textureImages.end());
-  // Base meshes at priority 0x100; progressive block i of every compact mesh
-  // at 0x100 * (i + 1), as a priority queue of the reference writer would
-  // order them.
-  U3DAppendBlock(body, kBlockPriorityUpdate, PriorityUpdate(kBaseMeshPriority));
-  for (const MeshPlan& mesh : meshes_) {
-    if (mesh.progressive) continue;
-    std::vector<uint8_t> data;
-    if (!U3DWriteBaseMesh(mesh.declaration, mesh.mesh, options_.zeroWordAfterFaces, data, error)) return false;
-    if (data.size() > 0xFFFFFFF0u) {  // a block's size field has 32 bits
-      error = "mesh \"" + mesh.declaration.name + "\" is too large for one U3D block";
-      return false;
-    }
-    U3DAppendBlock(body, kBlockBaseMesh, data);
-  }
-  size_t levels = 0;
-  for (const MeshPlan& mesh : meshes_) levels = std::max(levels, mesh.progressiveBlocks.size());
-  for (size_t level = 0; level < levels; ++level) {
-    if (level > 0) U3DAppendBlock(body, kBlockPriorityUpdate, PriorityUpdate(kBaseMeshPriority * uint32_t(level + 1)));
-    for (const MeshPlan& mesh : meshes_) {
-      if (level < mesh.progressiveBlocks.size()) {
-        U3DAppendBlock(body, kBlockProgressiveMesh, mesh.progressiveBlocks[level].data);
-      }
-    }
-  }
-  U3DFileHeader header;
-  std::vector<uint8_t> headerBlock;
-  U3DAppendBlock(headerBlock, kBlockFileHeader, U3DWriteFileHeader(header));
-  header.fileSize = headerBlock.size() + body.size();
-  out.clear();
-  U3DAppendBlock(out, kBlockFileHeader, U3DWriteFileHeader(header));
-  out.insert(out.end(), body.begin(), body.end());
-  return true;
+  BuildNodes();
+  return U3DWriteFileModel(model_, options_.zeroWordAfterFaces, out, error);
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ struct U3DTextureRecord {
   U3DTextureDeclarationBlock declaration;
   std::vector<std::vector<uint8_t>> images;  // one per image record
   std::vector<bool> received;
+  // Writing: the image file of a one-image texture, borrowed from the scene
+  // (`images` stays empty).
+  const std::vector<uint8_t>* source = nullptr;
 };
 
 // The scene image of `texture`: the bytes of its colour image with the
