@@ -197,4 +197,42 @@ TEST(MeshTexture, GltfTextureTransformAndSamplerArrive) {
   }
 }
 
+// A glTF whose buffer and picture are data URIs: the picture arrives as the
+// PNG file the URI held.
+TEST(MeshTexture, GltfDataUriPictureArrives) {
+  auto base64 = [](const std::string& bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+      uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
+      if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+      if (i + 2 < bytes.size()) n |= uint8_t(bytes[i + 2]);
+      out += kDigits[(n >> 18) & 63];
+      out += kDigits[(n >> 12) & 63];
+      out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+      out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+  };
+  const float data[12 + 6] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1};
+  const std::string bin(reinterpret_cast<const char*>(data), 12 * 4 + 6 * 4);
+  const std::string png = Png(4);
+  const std::string gltf = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+    "meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"material":0}]}],
+    "materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],
+    "textures":[{"source":0}],"images":[{"uri":"data:image/png;base64,)" + base64(png) + R"("}],
+    "buffers":[{"byteLength":72,"uri":"data:application/octet-stream;base64,)" + base64(bin) + R"("}],
+    "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":24}],
+    "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+                 {"bufferView":1,"componentType":5126,"count":3,"type":"VEC2"}]})";
+  MeshTempFolder folder;
+  ZUNOScene scene;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(Read(folder.Write("uri.gltf", gltf), scene, warnings));
+  const ZUNOSceneImage* image = TextureOf(scene);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->encoded, std::vector<uint8_t>(png.begin(), png.end()));
+  EXPECT_EQ(image->channels, 4u);
+}
+
 }  // namespace
