@@ -51,6 +51,11 @@ bool U3DWriteBaseMesh(const U3DMeshDeclaration& d, const U3DMeshUnderConstructio
   const Counts n = CountsOf(mesh);
   const uint32_t maxLayers = d.MaxTextureLayers();
   U3DBitWriter w;
+  // Indices into arrays of 16383 entries or more go as plain 32-bit words:
+  // the size of a large mesh's block is known before it is written.
+  const uint64_t streams = 2 + (d.NormalsExcluded() ? 0 : 1) + (n.diffuse ? 1 : 0) + (n.specular ? 1 : 0) + maxLayers;
+  w.Reserve(static_cast<size_t>(64 + d.name.size() + 12ull * (n.positions + n.normals) +
+                                16ull * (n.diffuse + n.specular + n.texCoords) + 12ull * streams * n.faces));
   w.WriteString(d.name);
   w.WriteU32(0);  // chain index
   w.WriteU32(n.faces);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "U3DBitReverse.h"
+#include "U3DCoderInterval.h"
 
 namespace u3d {
 
@@ -60,18 +61,12 @@ U3D_ALWAYS_INLINE bool U3DBitReader::DecodeTarget(uint32_t total, uint32_t* targ
 }
 
 U3D_ALWAYS_INLINE void U3DBitReader::Consume(uint32_t cumulative, uint32_t frequency, uint32_t total) {
-  const uint32_t range = high_ - low_ + 1;
-  high_ = low_ + range * (cumulative + frequency) / total - 1;
-  // The first symbol of a context (the escape, or value 0 of a static one)
-  // is common enough to spare its division.
-  low_ = cumulative == 0 ? low_ : low_ + range * cumulative / total;
+  U3DNarrowInterval(low_, high_, cumulative, frequency, total);
   Renormalise();
 }
 
 U3D_ALWAYS_INLINE void U3DBitReader::ConsumeByte(uint32_t symbol) {
-  const uint32_t range = high_ - low_ + 1;
-  high_ = low_ + ((range * (symbol + 1)) >> 8) - 1;
-  low_ = low_ + ((range * symbol) >> 8);
+  U3DNarrowIntervalByte(low_, high_, symbol);
   Renormalise();
 }
 
@@ -84,8 +79,7 @@ U3D_ALWAYS_INLINE void U3DBitReader::Renormalise() {
   // pending underflow bits go with them.
   const int settled = SharedLeadingBits16(high_, low_);
   if (settled > 0) {
-    low_ = (low_ << settled) & 0xFFFF;
-    high_ = ((high_ << settled) & 0xFFFF) | ((1u << settled) - 1);
+    U3DShiftSettled(low_, high_, settled);
     window_ = ((window_ << settled) | (incoming >> (32 - settled))) & 0xFFFF;
     incoming <<= settled;
     position_ += static_cast<uint64_t>(settled) + underflow_;
@@ -95,8 +89,7 @@ U3D_ALWAYS_INLINE void U3DBitReader::Renormalise() {
   // window, whose top bit stays.
   const int steps = UnderflowSteps(low_, high_);
   if (steps > 0) {
-    low_ = (low_ << steps) & 0x7FFF;
-    high_ = 0x8000 | ((high_ << steps) & 0x7FFF) | ((1u << steps) - 1);
+    U3DTakeUnderflowSteps(low_, high_, steps);
     window_ = (window_ & 0x8000) | ((window_ << steps) & 0x7FFF) | (incoming >> (32 - steps));
     underflow_ += static_cast<uint32_t>(steps);
   }
@@ -182,6 +175,7 @@ uint32_t U3DBitReader::ReadRaw(int width) {
 }
 
 uint32_t U3DBitReader::ReadCompressed(uint32_t context, int width) {
+  if (context >= kUncompressedLimit && width == 32) return ReadU32();  // indices into large arrays
   if (!Ok()) return 0;
   if (noCompression_ || context == 0 || context >= kUncompressedLimit) return ReadRaw(width);
   uint32_t target;

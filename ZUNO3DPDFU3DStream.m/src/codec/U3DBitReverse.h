@@ -47,22 +47,6 @@ inline uint32_t Reverse32(uint32_t value) {
 // The low `count` bits of value (count <= 16) in the opposite order.
 inline uint32_t ReverseLowBits(uint32_t value, int count) { return Reverse16(value) >> (16 - count); }
 
-// How many steps of the coder's underflow rule (low in 0x4000..0x7FFF, high
-// in 0x8000..0xBFFF: drop bit 14 of both) apply in a row to low and high,
-// whose top bits already differ: the run of bits, from bit 14 down, where low
-// has a 1 and high a 0.
-inline int UnderflowSteps(uint32_t low, uint32_t high) {
-  const uint32_t run = (low & ~high & 0x7FFFu) << 17;  // bit 14 on top
-  const uint32_t stop = ~run;                          // low 17 bits are ones
-#if defined(__GNUC__) || defined(__clang__)
-  return __builtin_clz(stop);
-#else
-  int steps = 0;
-  for (uint32_t bit = 0x80000000u; (stop & bit) == 0; bit >>= 1) ++steps;
-  return steps;
-#endif
-}
-
 // How many of the 16 low bits of a and b agree from bit 15 down before the
 // first that differs (16 when all agree).
 inline int SharedLeadingBits16(uint32_t a, uint32_t b) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "U3DBitReverse.h"
+#include "U3DCoderInterval.h"
 
 namespace u3d {
 
@@ -24,9 +25,10 @@ U3D_ALWAYS_INLINE void U3DBitWriter::EmitBits(uint32_t bits, int count) {
   pending_ |= static_cast<uint64_t>(bits) << pendingCount_;
   const int filled = pendingCount_ + count;
   if (filled >= 64) {
-    uint8_t word[8];
+    const size_t at = bytes_.size();
+    bytes_.resize(at + 8);
+    uint8_t* word = bytes_.data() + at;
     for (int i = 0; i < 8; ++i) word[i] = static_cast<uint8_t>(pending_ >> (8 * i));
-    bytes_.insert(bytes_.end(), word, word + 8);
     const int used = 64 - pendingCount_;
     pending_ = used < 32 ? static_cast<uint64_t>(bits) >> used : 0;
     pendingCount_ = filled - 64;
@@ -36,18 +38,12 @@ U3D_ALWAYS_INLINE void U3DBitWriter::EmitBits(uint32_t bits, int count) {
 }
 
 U3D_ALWAYS_INLINE void U3DBitWriter::EncodeSymbol(uint32_t cumulative, uint32_t frequency, uint32_t total) {
-  const uint32_t range = high_ - low_ + 1;
-  high_ = low_ + range * (cumulative + frequency) / total - 1;
-  // The first symbol of a context (the escape, or value 0 of a static one)
-  // is common enough to spare its division.
-  low_ = cumulative == 0 ? low_ : low_ + range * cumulative / total;
+  U3DNarrowInterval(low_, high_, cumulative, frequency, total);
   Renormalise();
 }
 
 U3D_ALWAYS_INLINE void U3DBitWriter::EncodeByte(uint32_t symbol) {
-  const uint32_t range = high_ - low_ + 1;
-  high_ = low_ + ((range * (symbol + 1)) >> 8) - 1;
-  low_ = low_ + ((range * symbol) >> 8);
+  U3DNarrowIntervalByte(low_, high_, symbol);
   Renormalise();
 }
 
@@ -73,14 +69,12 @@ U3D_ALWAYS_INLINE void U3DBitWriter::Renormalise() {
         EmitBits(ReverseLowBits((low_ >> (16 - settled)) & ((1u << rest) - 1), rest), rest);
       }
     }
-    low_ = (low_ << settled) & 0xFFFF;
-    high_ = ((high_ << settled) & 0xFFFF) | ((1u << settled) - 1);
+    U3DShiftSettled(low_, high_, settled);
   }
   // Then every underflow step at once: bit 14 leaves both.
   const int steps = UnderflowSteps(low_, high_);
   if (steps > 0) {
-    low_ = (low_ << steps) & 0x7FFF;
-    high_ = 0x8000 | ((high_ << steps) & 0x7FFF) | ((1u << steps) - 1);
+    U3DTakeUnderflowSteps(low_, high_, steps);
     underflow_ += static_cast<uint32_t>(steps);
   }
 }
@@ -149,6 +143,12 @@ void U3DBitWriter::WriteRaw(uint32_t value, int width) {
 }
 
 void U3DBitWriter::WriteCompressed(uint32_t context, uint32_t value, int width) {
+  if (context >= kUncompressedLimit && width == 32 && !noCompression_) {
+    // Indices into large arrays: the commonest case of a large mesh.
+    compressed_ = true;
+    WriteU32(value);
+    return;
+  }
   if (noCompression_) {
     WriteRaw(value, width);
     return;

@@ -39,6 +39,10 @@ class U3DBitWriter {
   void WriteCompressedU16(uint32_t context, uint16_t value);
   void WriteCompressedU8(uint32_t context, uint8_t value);
 
+  // Room for `bytes` bytes in all, so that a large block is not copied as
+  // it grows.
+  void Reserve(size_t bytes) { bytes_.reserve(bytes); }
+
   // False once a write broke a precondition; the bytes are then meaningless.
   bool Ok() const { return ok_; }
   // Bits written so far (not counting the flush Finish() adds).

@@ -1,0 +1,64 @@
+#ifndef ZUNO_U3D_CODER_INTERVAL_H
+#define ZUNO_U3D_CODER_INTERVAL_H
+
+// The interval arithmetic of the bit coder, which U3DBitWriter and
+// U3DBitReader must do alike to the last bit: low and high are 16-bit bounds.
+
+#include <cstdint>
+
+#include "U3DBitReverse.h"
+
+namespace u3d {
+
+// Narrows [low, high] to a symbol of `frequency` counts from `cumulative` of
+// `total`.
+U3D_ALWAYS_INLINE void U3DNarrowInterval(uint32_t& low, uint32_t& high, uint32_t cumulative, uint32_t frequency,
+                                         uint32_t total) {
+  const uint32_t range = high - low + 1;
+  high = low + range * (cumulative + frequency) / total - 1;
+  // The first symbol of a context (the escape, or value 0 of a static one)
+  // is common enough to spare its division.
+  low = cumulative == 0 ? low : low + range * cumulative / total;
+}
+
+// The same for a symbol of the byte context (total 256, frequency 1): shifts
+// where the general form divides.
+U3D_ALWAYS_INLINE void U3DNarrowIntervalByte(uint32_t& low, uint32_t& high, uint32_t symbol) {
+  const uint32_t range = high - low + 1;
+  high = low + ((range * (symbol + 1)) >> 8) - 1;
+  low = low + ((range * symbol) >> 8);
+}
+
+// Shifts out `settled` (1 to 16) leading bits that low and high share, ones
+// coming into high.
+U3D_ALWAYS_INLINE void U3DShiftSettled(uint32_t& low, uint32_t& high, int settled) {
+  low = (low << settled) & 0xFFFF;
+  high = ((high << settled) & 0xFFFF) | ((1u << settled) - 1);
+}
+
+// How many steps of the coder's underflow rule (low in 0x4000..0x7FFF, high
+// in 0x8000..0xBFFF: drop bit 14 of both) apply in a row to low and high,
+// whose top bits already differ: the run of bits, from bit 14 down, where low
+// has a 1 and high a 0.
+inline int UnderflowSteps(uint32_t low, uint32_t high) {
+  const uint32_t run = (low & ~high & 0x7FFFu) << 17;  // bit 14 on top
+  const uint32_t stop = ~run;                          // low 17 bits are ones
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_clz(stop);
+#else
+  int steps = 0;
+  for (uint32_t bit = 0x80000000u; (stop & bit) == 0; bit >>= 1) ++steps;
+  return steps;
+#endif
+}
+
+// Takes `steps` underflow steps (see UnderflowSteps) at once: bit 14 leaves
+// low and high each time, their top bits stay.
+U3D_ALWAYS_INLINE void U3DTakeUnderflowSteps(uint32_t& low, uint32_t& high, int steps) {
+  low = (low << steps) & 0x7FFF;
+  high = 0x8000 | ((high << steps) & 0x7FFF) | ((1u << steps) - 1);
+}
+
+}  // namespace u3d
+
+#endif
