@@ -170,6 +170,7 @@ bool TextureReader::ReadEmbedded(const aiTexture& texture, const std::string& la
     return false;
   }
   image.format = ZUNOImageFormat::PNG;
+  image.pixels.clear();  // the PNG carries them, as for every other picture
   return true;
 }
 
@@ -219,8 +220,11 @@ bool TextureReader::Decode(const std::string& label, const std::string& kind, ZU
          ", which cannot be carried; the material keeps its colour");
     return false;
   }
+  // Checked row by row, not kept: the picture travels as its file, and
+  // whoever draws it decodes it (a texture's pixels may take far more room
+  // than its file).
   std::string error;
-  if (!ZUNODecodeTextureImage(bytes.data(), bytes.size(), image, error)) {
+  if (!ZUNOCheckTextureImage(bytes.data(), bytes.size(), image, error)) {
     Warn(label + " is left out: " + error + "; the material keeps its colour");
     return false;
   }

@@ -14,7 +14,7 @@ struct aiScene;
 // folder, or for OBJ the folders of its material libraries), read under the
 // resource rule of MeshResourceFile.h; a path that is absolute or refused
 // falls back to the same name in that folder. PNG or JPEG, checked by
-// decoding it; the
+// decoding it row by row and carried as its file (no pixels kept); the
 // sampler's wrap modes (mirrored repeat becomes repeat); a texture transform
 // applied to the coordinates of the meshes using the material. assimp's
 // coordinates already have v = 0 at the image's bottom, as the scene wants.

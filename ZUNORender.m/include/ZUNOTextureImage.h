@@ -20,6 +20,13 @@
 // damaged or hostile files give a failure: false with a one-line `error`.
 bool ZUNODecodeTextureImage(const uint8_t* data, size_t size, ZUNOSceneImage& image, std::string& error);
 
+// Checks that data[0, size) is a PNG or JPEG file that decodes completely
+// within the limits, the way ZUNODecodeTextureImage would, while holding one
+// row of pixels at a time: `image` gets the width, height, channels and
+// format, its pixels stay empty. For readers that pass the picture on as its
+// file and leave decoding to whoever draws it.
+bool ZUNOCheckTextureImage(const uint8_t* data, size_t size, ZUNOSceneImage& image, std::string& error);
+
 // Compresses image.pixels as an 8-bit, non-interlaced PNG into `out`.
 bool ZUNOEncodeTexturePNG(const ZUNOSceneImage& image, std::vector<uint8_t>& out, std::string& error);
 

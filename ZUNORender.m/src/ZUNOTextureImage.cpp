@@ -23,8 +23,10 @@ struct Decoded {
   unsigned width = 0;
   unsigned height = 0;
   unsigned channels = 0;
-  unsigned char* pixels = nullptr;  // malloc'ed
+  bool keepPixels = true;           // false: decode through one row, keep nothing
+  unsigned char* pixels = nullptr;  // malloc'ed: the picture, or one row
   void* rows = nullptr;             // malloc'ed row pointers (PNG)
+  int passes = 1;                   // PNG interlace passes
   char message[200] = {0};
 };
 
@@ -92,18 +94,26 @@ bool DecodePng(const uint8_t* data, size_t size, Decoded& d) {
   if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (color == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  png_set_interlace_handling(png);
+  d.passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const unsigned channels = png_get_channels(png, info);
   if (!SizeAllowed(width, height, channels, d)) png_longjmp(png, 1);
   const size_t rowBytes = png_get_rowbytes(png, info);
   if (rowBytes != size_t(width) * channels) png_error(png, "unexpected PNG sample layout");
-  d.pixels = static_cast<unsigned char*>(std::malloc(rowBytes * height));
-  d.rows = std::malloc(sizeof(png_bytep) * height);
-  if (!d.pixels || !d.rows) png_error(png, "out of memory");
-  png_bytep* rows = static_cast<png_bytep*>(d.rows);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = d.pixels + rowBytes * y;
-  png_read_image(png, rows);
+  if (d.keepPixels) {
+    d.pixels = static_cast<unsigned char*>(std::malloc(rowBytes * height));
+    d.rows = std::malloc(sizeof(png_bytep) * height);
+    if (!d.pixels || !d.rows) png_error(png, "out of memory");
+    png_bytep* rows = static_cast<png_bytep*>(d.rows);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = d.pixels + rowBytes * y;
+    png_read_image(png, rows);
+  } else {
+    d.pixels = static_cast<unsigned char*>(std::malloc(rowBytes));
+    if (!d.pixels) png_error(png, "out of memory");
+    for (int pass = 0; pass < d.passes; ++pass) {
+      for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, d.pixels, nullptr);
+    }
+  }
   png_destroy_read_struct(&png, &info, nullptr);
   d.width = width;
   d.height = height;
@@ -167,13 +177,13 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Decoded& d) {
   jpeg_start_decompress(&info);
   const size_t rowBytes = size_t(info.output_width) * info.output_components;
   if (!SizeAllowed(info.output_width, info.output_height, unsigned(info.output_components), d)) longjmp(error.jump, 1);
-  d.pixels = static_cast<unsigned char*>(std::malloc(rowBytes * info.output_height));
+  d.pixels = static_cast<unsigned char*>(std::malloc(d.keepPixels ? rowBytes * info.output_height : rowBytes));
   if (!d.pixels) {
     SetMessage(d, "out of memory");
     longjmp(error.jump, 1);
   }
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = d.pixels + rowBytes * info.output_scanline;
+    JSAMPROW row = d.pixels + (d.keepPixels ? rowBytes * info.output_scanline : 0);
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
@@ -230,9 +240,12 @@ bool EncodePng(const uint8_t* pixels, unsigned width, unsigned height, unsigned 
 
 }  // namespace
 
-bool ZUNODecodeTextureImage(const uint8_t* data, size_t size, ZUNOSceneImage& image, std::string& error) {
+namespace {
+
+bool DecodeAny(const uint8_t* data, size_t size, bool keepPixels, ZUNOSceneImage& image, std::string& error) {
   static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Decoded d;
+  d.keepPixels = keepPixels;
   bool ok = false;
   ZUNOImageFormat format = ZUNOImageFormat::None;
   if (data != nullptr && size >= 8 && std::memcmp(data, kPngSignature, 8) == 0) {
@@ -246,7 +259,11 @@ bool ZUNODecodeTextureImage(const uint8_t* data, size_t size, ZUNOSceneImage& im
   }
   if (ok) {
     try {
-      image.pixels.assign(d.pixels, d.pixels + size_t(d.width) * d.height * d.channels);
+      if (keepPixels) {
+        image.pixels.assign(d.pixels, d.pixels + size_t(d.width) * d.height * d.channels);
+      } else {
+        image.pixels.clear();
+      }
       image.width = d.width;
       image.height = d.height;
       image.channels = d.channels;
@@ -260,6 +277,16 @@ bool ZUNODecodeTextureImage(const uint8_t* data, size_t size, ZUNOSceneImage& im
   std::free(d.rows);
   if (!ok) error = d.message[0] ? d.message : "the picture cannot be decoded";
   return ok;
+}
+
+}  // namespace
+
+bool ZUNODecodeTextureImage(const uint8_t* data, size_t size, ZUNOSceneImage& image, std::string& error) {
+  return DecodeAny(data, size, true, image, error);
+}
+
+bool ZUNOCheckTextureImage(const uint8_t* data, size_t size, ZUNOSceneImage& image, std::string& error) {
+  return DecodeAny(data, size, false, image, error);
 }
 
 bool ZUNOEncodeTexturePNG(const ZUNOSceneImage& image, std::vector<uint8_t>& out, std::string& error) {

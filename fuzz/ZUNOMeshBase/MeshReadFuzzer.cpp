@@ -28,7 +28,7 @@ void CheckScene(const ZUNOScene& scene) {
   }
   for (const ZUNOSceneImage& image : scene.images) {
     if (image.encoded.empty()) std::abort();
-    if (image.pixels.size() != size_t(image.width) * image.height * image.channels) std::abort();
+    if (!image.pixels.empty() && image.pixels.size() != size_t(image.width) * image.height * image.channels) std::abort();
   }
   for (size_t n = 0; n < scene.nodes.size(); ++n) {
     if (scene.nodes[n].parent >= int32_t(n)) std::abort();

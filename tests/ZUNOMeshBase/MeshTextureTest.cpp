@@ -69,7 +69,8 @@ TEST(MeshTexture, RealSamplesKeepTheirTextureThroughGlbGltfAndObj) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->format, ZUNOImageFormat::PNG);
     EXPECT_GT(image->width, 0u);
-    EXPECT_EQ(image->pixels.size(), size_t(image->width) * image->height * image->channels);
+    EXPECT_GT(image->channels, 2u);
+    EXPECT_TRUE(image->pixels.empty());  // carried as its file; the renderer decodes it
     const std::vector<uint8_t> original = image->encoded;
 
     MeshTempFolder folder;

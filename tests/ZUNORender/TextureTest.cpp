@@ -96,6 +96,11 @@ TEST(TextureImage, PngRoundTripKeepsAlphaAndGrey) {
     EXPECT_EQ(back.channels, channels);
     EXPECT_EQ(back.width, 5u);
     EXPECT_EQ(back.pixels, image.pixels);
+    ZUNOSceneImage checked;
+    ASSERT_TRUE(ZUNOCheckTextureImage(png.data(), png.size(), checked, error)) << error;
+    EXPECT_EQ(checked.channels, channels);
+    EXPECT_EQ(checked.height, 3u);
+    EXPECT_TRUE(checked.pixels.empty());
   }
 }
 
@@ -168,6 +173,9 @@ TEST(TextureImage, HostilePicturesFailWithAReason) {
     EXPECT_FALSE(ZUNODecodeTextureImage(row.bytes.data(), row.bytes.size(), image, why));
     EXPECT_FALSE(why.empty());
     EXPECT_TRUE(image.pixels.empty());
+    why.clear();
+    EXPECT_FALSE(ZUNOCheckTextureImage(row.bytes.data(), row.bytes.size(), image, why));
+    EXPECT_FALSE(why.empty());
   }
 }
 
