@@ -19,11 +19,11 @@ extern "C" {
 ZUNORENDER_API int32_t ZUNORenderLoader();
 ZUNORENDER_API int32_t ZUNORenderUnloader();
 
-// No reader: *document is set to null and 0x1000002 is returned (0x100000b
+// No reader: *document is set to null and ZUNO_NO_DOCUMENT is returned (ZUNO_NULL_ARGUMENT
 // for a null `document`).
 ZUNORENDER_API int32_t ZUNORenderReaderCreateDocument(ZUNODocument** document);
 // A document that draws the imported model into a PNG file. The caller owns
-// *document. Returns 0, 0x100000b for a null `document`, 0x1000002 when out of
+// *document. Returns 0, ZUNO_NULL_ARGUMENT for a null `document`, ZUNO_NO_DOCUMENT when out of
 // memory. User options: "*.Writer.View" (iso, front, top, left or default, the
 // 3D PDF's default view), "*.Writer.PreviewSize" ("WxH", default 1600x1200),
 // "*.Writer.BackgroundColor" (default white).
