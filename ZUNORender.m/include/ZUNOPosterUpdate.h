@@ -9,11 +9,13 @@
 struct ZUNOScene;
 
 struct ZUNOPosterOptions {
-  // The picture's size in pixels; the page is 792 x 612 points.
+  // The picture's size in pixels: twice the page's 792 x 612 points, so a
+  // viewer that shows the page at its size averages four pixels into one.
+  // Drawing more samples than the picture keeps would only cost time.
   int width = 1584;
   int height = 1224;
   int jpegQuality = 85;
-  int supersample = 3;
+  int supersample = 1;
   // Filled in by ZUNOAppendPoster: the size of the JPEG it embedded.
   size_t* posterBytes = nullptr;
 };

@@ -12,7 +12,54 @@
 #include "ZUNORenderTexture.h"
 #include "ZUNOScene.h"
 
+#if defined(__linux__)
+#  include <sys/mman.h>
+#endif
+
 namespace {
+
+// Sample memory for one picture. On Linux it comes straight from mmap with
+// huge pages asked for: a poster's buffers are megabytes that are written
+// once and freed, and faulting them in 4 KiB pages cost more than drawing.
+class SampleMemory {
+ public:
+  SampleMemory() = default;
+  ~SampleMemory() { Release(); }
+  SampleMemory(const SampleMemory&) = delete;
+  SampleMemory& operator=(const SampleMemory&) = delete;
+
+  // `bytes` of uninitialised memory; throws std::bad_alloc when there is none.
+  void* Allocate(size_t bytes) {
+    Release();
+#if defined(__linux__)
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    (void)::madvise(block, bytes, MADV_HUGEPAGE);
+    mapped_ = block;
+    mappedBytes_ = bytes;
+    return block;
+#else
+    owned_.reset(new uint8_t[bytes]);
+    return owned_.get();
+#endif
+  }
+
+ private:
+  void Release() {
+#if defined(__linux__)
+    if (mapped_) ::munmap(mapped_, mappedBytes_);
+    mapped_ = nullptr;
+#else
+    owned_.reset();
+#endif
+  }
+#if defined(__linux__)
+  void* mapped_ = nullptr;
+  size_t mappedBytes_ = 0;
+#else
+  std::unique_ptr<uint8_t[]> owned_;
+#endif
+};
 
 // A corner after projection: sample coordinates, depth, lit colour.
 struct ScreenVertex {
@@ -29,9 +76,11 @@ struct ScreenVertex {
 struct Target {
   int width = 0, height = 0;  // in samples
   // Left uninitialised on allocation: the first row is filled and copied to
-  // the others in parallel.
-  std::unique_ptr<float[]> depth;
-  std::unique_ptr<uint8_t[]> rgb;
+  // the others in parallel. With one sample per pixel the colours are the
+  // picture's own.
+  float* depth = nullptr;
+  uint8_t* rgb = nullptr;
+  SampleMemory depthMemory, rgbMemory;
 };
 
 // Cofactor matrix of the upper 3x3 of a column-major 4x4: transforms normals
@@ -266,11 +315,20 @@ class Rasterizer {
   double halfW_ = 0, halfH_ = 0;
 };
 
+// Below this many samples the rows are cleared and averaged on the calling
+// thread: starting threads costs more than the memory they would share out
+// (a poster of 1584 x 1224 samples takes a few milliseconds alone).
+constexpr uint64_t kThreadedSamples = 8ull * 1024 * 1024;
+
 // Runs body(first, last) over [0, count) split into contiguous ranges, one per
-// thread. Each range is written by one thread only, so the result does not
-// depend on the number of threads.
+// thread (all on this thread unless `threaded`). Each range is written by one
+// thread only, so the result does not depend on the number of threads.
 template <typename Body>
-void ParallelRows(int count, const Body& body) {
+void ParallelRows(int count, bool threaded, const Body& body) {
+  if (!threaded) {
+    body(0, count);
+    return;
+  }
   unsigned threads = std::thread::hardware_concurrency();
   if (threads == 0) threads = 1;
   threads = std::min<unsigned>(threads, 16);
@@ -318,11 +376,11 @@ bool ZUNORenderScene(const ZUNOScene& scene, const ZUNORenderCamera& camera, con
   try {
     target.width = options.width * ss;
     target.height = options.height * ss;
-    target.depth.reset(new float[samples]);
-    target.rgb.reset(new uint8_t[samples * 3]);
+    target.depth = static_cast<float*>(target.depthMemory.Allocate(samples * sizeof(float)));
     image.width = options.width;
     image.height = options.height;
     image.rgb.resize(static_cast<size_t>(options.width) * options.height * 3);
+    target.rgb = ss == 1 ? image.rgb.data() : static_cast<uint8_t*>(target.rgbMemory.Allocate(samples * 3));
   } catch (const std::bad_alloc&) {
     error = "out of memory while drawing the picture";
     return false;
@@ -338,7 +396,8 @@ bool ZUNORenderScene(const ZUNOScene& scene, const ZUNORenderCamera& camera, con
     std::memcpy(&target.rgb[i * 3], background, 3);
     target.depth[i] = INFINITY;
   }
-  ParallelRows(target.height, [&](int first, int last) {
+  const bool threaded = samples >= kThreadedSamples;
+  ParallelRows(target.height, threaded, [&](int first, int last) {
     for (int y = std::max(first, 1); y < last; ++y) {
       std::memcpy(&target.rgb[y * rowSamples * 3], &target.rgb[0], rowSamples * 3);
       std::memcpy(&target.depth[y * rowSamples], &target.depth[0], rowSamples * sizeof(float));
@@ -374,7 +433,11 @@ bool ZUNORenderScene(const ZUNOScene& scene, const ZUNORenderCamera& camera, con
 
   // Each pixel is the rounded mean of its samples.
   const int count = ss * ss;
-  ParallelRows(options.height, [&](int first, int last) {
+  if (count == 1) {
+    out = std::move(image);
+    return true;
+  }
+  ParallelRows(options.height, threaded, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
       for (int x = 0; x < options.width; ++x) {
         unsigned sum[3] = {0, 0, 0};
