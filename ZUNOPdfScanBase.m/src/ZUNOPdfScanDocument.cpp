@@ -64,6 +64,9 @@ ZUNOResult ZUNOPdfScanDocument::LoadOnce() {
     if (!found.prcPages.empty())
       return Fail("holds PRC 3D data (" + PageText(found.prcPages.front()) +
                   "), and PRC is not supported yet; only U3D models can be read");
+    // A model that was there but could not be read says why in the one
+    // error line (a stream that inflates too far, for instance).
+    if (!found.warnings.empty()) return Fail("holds no 3D model that can be read: " + found.warnings.front());
     return Fail("holds no 3D model");
   }
   size_t index = 1;
