@@ -229,7 +229,16 @@ bool ReadBrep(const std::string& path, CadXdeDocument& document, std::string& er
   if (!CheckBrepCounts(path, error)) return false;
   TopoDS_Shape shape;
   BRep_Builder builder;
-  if (!BRepTools::Read(shape, path.c_str(), builder) || shape.IsNull()) {
+  // OCCT's reader loops for ever on a number it cannot parse (its loops test
+  // the value, never the stream): the stream throws at the first failure.
+  std::ifstream file(path, std::ios::binary);
+  file.exceptions(std::ios::failbit | std::ios::badbit);
+  try {
+    BRepTools::Read(shape, file, builder);
+  } catch (const std::ios_base::failure&) {
+    shape.Nullify();
+  }
+  if (shape.IsNull()) {
     error = "not a readable BREP file (damaged or not BREP)";
     return false;
   }

@@ -1,6 +1,10 @@
 // Damaged, cut, empty and foreign files give a one-line error or the
 // readable rest with the left-out shapes named; never a crash.
+#include <sstream>
 #include <string>
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepTools.hxx>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +71,24 @@ TEST(CadDamagedInputTest, FilesWithNothingUsableFailWithOneLine) {
     EXPECT_FALSE(outcome.read && outcome.built) << c.name;
     ExpectOneLineError(outcome);
   }
+}
+
+// Found by fuzzing: OCCT's BREP reader loops for ever once a number in an
+// edge's geometry cannot be parsed.
+TEST(CadDamagedInputTest, BrepWithAnUnparsableNumberFailsAtOnce) {
+  std::ostringstream text;
+  BRepTools::Write(BRepPrimAPI_MakeBox(10.0, 6.0, 4.0).Shape(), text);
+  std::string brep = text.str();
+  const size_t edge = brep.find("\nEd\n", brep.find("TShapes"));
+  ASSERT_NE(edge, std::string::npos);
+  const size_t curveOnSurface = brep.find("\n2  ", edge);
+  ASSERT_NE(curveOnSurface, std::string::npos);
+  brep.insert(curveOnSurface + 5, "\xff\xff");
+  CadTempPath path(".brep");
+  CadWriteBytes(path.Path(), brep);
+  const Outcome outcome = Convert(path.Path(), CadFileKind::Brep);
+  EXPECT_FALSE(outcome.read);
+  EXPECT_EQ(outcome.error, "not a readable BREP file (damaged or not BREP)");
 }
 
 TEST(CadDamagedInputTest, MissingFileAndUnknownKindFail) {
