@@ -72,7 +72,11 @@ std::vector<std::shared_ptr<const ZUNORenderTexture>> ZUNORenderTexturesOf(const
           texture->width = int(source.width);
           texture->height = int(source.height);
           texture->channels = int(source.channels);
-          texture->pixels = std::make_shared<const std::vector<uint8_t>>(kept ? image.pixels : std::move(decoded.pixels));
+          if (kept) {
+            texture->pixels = std::make_shared<const std::vector<uint8_t>>(image.pixels);
+          } else {
+            texture->pixels = std::make_shared<const std::vector<uint8_t>>(std::move(decoded.pixels));
+          }
           byImage[i] = texture;
         }
       } catch (const std::bad_alloc&) {

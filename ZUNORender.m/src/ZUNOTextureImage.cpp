@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -24,11 +25,25 @@ struct Decoded {
   unsigned height = 0;
   unsigned channels = 0;
   bool keepPixels = true;           // false: decode through one row, keep nothing
-  unsigned char* pixels = nullptr;  // malloc'ed: the picture, or one row
+  // The picture goes straight into this vector (kept pixels) ...
+  std::vector<uint8_t>* target = nullptr;
+  // ... which `pixels` then points into; or a malloc'ed row (checking only).
+  unsigned char* pixels = nullptr;
   void* rows = nullptr;             // malloc'ed row pointers (PNG)
   int passes = 1;                   // PNG interlace passes
   char message[200] = {0};
 };
+
+// Room for the whole picture in d.target, or null. Runs inside the decoders'
+// frames, so nothing may leave it by exception.
+unsigned char* PixelRoom(Decoded& d, size_t bytes) noexcept {
+  try {
+    d.target->resize(bytes);
+    return d.target->data();
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 void SetMessage(Decoded& d, const char* text) { snprintf(d.message, sizeof d.message, "%s", text ? text : "error"); }
 
@@ -101,7 +116,7 @@ bool DecodePng(const uint8_t* data, size_t size, Decoded& d) {
   const size_t rowBytes = png_get_rowbytes(png, info);
   if (rowBytes != size_t(width) * channels) png_error(png, "unexpected PNG sample layout");
   if (d.keepPixels) {
-    d.pixels = static_cast<unsigned char*>(std::malloc(rowBytes * height));
+    d.pixels = PixelRoom(d, rowBytes * height);
     d.rows = std::malloc(sizeof(png_bytep) * height);
     if (!d.pixels || !d.rows) png_error(png, "out of memory");
     png_bytep* rows = static_cast<png_bytep*>(d.rows);
@@ -177,7 +192,8 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Decoded& d) {
   jpeg_start_decompress(&info);
   const size_t rowBytes = size_t(info.output_width) * info.output_components;
   if (!SizeAllowed(info.output_width, info.output_height, unsigned(info.output_components), d)) longjmp(error.jump, 1);
-  d.pixels = static_cast<unsigned char*>(std::malloc(d.keepPixels ? rowBytes * info.output_height : rowBytes));
+  d.pixels = d.keepPixels ? PixelRoom(d, rowBytes * info.output_height)
+                          : static_cast<unsigned char*>(std::malloc(rowBytes));
   if (!d.pixels) {
     SetMessage(d, "out of memory");
     longjmp(error.jump, 1);
@@ -246,6 +262,8 @@ bool DecodeAny(const uint8_t* data, size_t size, bool keepPixels, ZUNOSceneImage
   static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Decoded d;
   d.keepPixels = keepPixels;
+  image.pixels.clear();
+  d.target = &image.pixels;
   bool ok = false;
   ZUNOImageFormat format = ZUNOImageFormat::None;
   if (data != nullptr && size >= 8 && std::memcmp(data, kPngSignature, 8) == 0) {
@@ -258,22 +276,15 @@ bool DecodeAny(const uint8_t* data, size_t size, bool keepPixels, ZUNOSceneImage
     SetMessage(d, "the picture is neither PNG nor JPEG");
   }
   if (ok) {
-    try {
-      if (keepPixels) {
-        image.pixels.assign(d.pixels, d.pixels + size_t(d.width) * d.height * d.channels);
-      } else {
-        image.pixels.clear();
-      }
-      image.width = d.width;
-      image.height = d.height;
-      image.channels = d.channels;
-      image.format = format;
-    } catch (const std::bad_alloc&) {
-      SetMessage(d, "out of memory");
-      ok = false;
-    }
+    image.width = d.width;
+    image.height = d.height;
+    image.channels = d.channels;
+    image.format = format;
+  } else {
+    image.pixels.clear();
+    image.pixels.shrink_to_fit();
   }
-  std::free(d.pixels);
+  if (!keepPixels) std::free(d.pixels);  // kept pixels belong to image.pixels
   std::free(d.rows);
   if (!ok) error = d.message[0] ? d.message : "the picture cannot be decoded";
   return ok;
