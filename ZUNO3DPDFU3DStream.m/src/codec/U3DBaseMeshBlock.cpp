@@ -26,15 +26,6 @@ struct Counts {
   uint32_t faces, positions, normals, diffuse, specular, texCoords;
 };
 
-Counts CountsOf(const U3DMeshUnderConstruction& mesh) {
-  return {mesh.FaceCount(),
-          static_cast<uint32_t>(mesh.positions.size() / 3),
-          static_cast<uint32_t>(mesh.normals.size() / 3),
-          static_cast<uint32_t>(mesh.diffuse.size() / 4),
-          static_cast<uint32_t>(mesh.specular.size() / 4),
-          static_cast<uint32_t>(mesh.texCoords.size() / 4)};
-}
-
 // Least number of whole bits a face's position indices take in a static
 // context of `positions` values; 0 when a face can cost nothing.
 uint64_t MinimumBitsPerFace(uint32_t positions) {
@@ -46,16 +37,63 @@ uint64_t MinimumBitsPerFace(uint32_t positions) {
 
 }  // namespace
 
-bool U3DWriteBaseMesh(const U3DMeshDeclaration& d, const U3DMeshUnderConstruction& mesh, bool zeroWordAfterFaces,
+U3DMeshArrays U3DArraysOf(const U3DMeshUnderConstruction& mesh) {
+  auto data = [](const std::vector<uint32_t>& v) { return v.empty() ? nullptr : v.data(); };
+  U3DMeshArrays a;
+  a.positions = mesh.positions.data();
+  a.positionCount = static_cast<uint32_t>(mesh.positions.size() / 3);
+  a.normals = mesh.normals.data();
+  a.normalCount = static_cast<uint32_t>(mesh.normals.size() / 3);
+  a.diffuse = mesh.diffuse.data();
+  a.diffuseCount = static_cast<uint32_t>(mesh.diffuse.size() / 4);
+  a.specular = mesh.specular.data();
+  a.specularCount = static_cast<uint32_t>(mesh.specular.size() / 4);
+  a.texCoords = mesh.texCoords.data();
+  a.texCoordCount = static_cast<uint32_t>(mesh.texCoords.size() / 4);
+  a.faceCount = mesh.FaceCount();
+  a.faceShading = data(mesh.faceShading);
+  a.facePositions = data(mesh.facePositions);
+  a.faceNormals = data(mesh.faceNormals);
+  a.faceDiffuse = data(mesh.faceDiffuse);
+  a.faceSpecular = data(mesh.faceSpecular);
+  a.faceTexCoords = data(mesh.faceTexCoords);
+  return a;
+}
+
+U3DMeshUnderConstruction U3DCopyArrays(const U3DMeshArrays& a, uint32_t maxTextureLayers) {
+  U3DMeshUnderConstruction m;
+  const size_t corners = size_t(a.faceCount) * 3;
+  auto floats = [](const float* from, size_t count) {
+    return from ? std::vector<float>(from, from + count) : std::vector<float>();
+  };
+  auto indices = [](const uint32_t* from, size_t count) {
+    return from ? std::vector<uint32_t>(from, from + count) : std::vector<uint32_t>();
+  };
+  m.positions = floats(a.positions, size_t(a.positionCount) * 3);
+  m.normals = floats(a.normals, size_t(a.normalCount) * 3);
+  m.diffuse = floats(a.diffuse, size_t(a.diffuseCount) * 4);
+  m.specular = floats(a.specular, size_t(a.specularCount) * 4);
+  m.texCoords.reserve(size_t(a.texCoordCount) * 4);
+  for (size_t i = 0; a.texCoords && i < a.texCoordCount; ++i) {
+    const float* t = a.texCoords + i * a.texCoordStride;
+    m.texCoords.insert(m.texCoords.end(), {t[0], t[1], a.texCoordStride == 4 ? t[2] : 0.0f,
+                                           a.texCoordStride == 4 ? t[3] : 0.0f});
+  }
+  m.faceShading = a.faceShading ? indices(a.faceShading, a.faceCount) : std::vector<uint32_t>(a.faceCount, 0);
+  m.facePositions = indices(a.facePositions, corners);
+  m.faceNormals = indices(a.faceNormals, corners);
+  m.faceDiffuse = indices(a.faceDiffuse, corners);
+  m.faceSpecular = indices(a.faceSpecular, corners);
+  m.faceTexCoords = indices(a.faceTexCoords, corners * maxTextureLayers);
+  return m;
+}
+
+bool U3DWriteBaseMesh(const U3DMeshDeclaration& d, const U3DMeshArrays& mesh, bool zeroWordAfterFaces,
                       std::vector<uint8_t>& data, std::string& error) {
-  const Counts n = CountsOf(mesh);
+  const Counts n = {mesh.faceCount,   mesh.positionCount, mesh.normalCount,
+                    mesh.diffuseCount, mesh.specularCount, mesh.texCoordCount};
   const uint32_t maxLayers = d.MaxTextureLayers();
   U3DBitWriter w;
-  // Indices into arrays of 16383 entries or more go as plain 32-bit words:
-  // the size of a large mesh's block is known before it is written.
-  const uint64_t streams = 2 + (d.NormalsExcluded() ? 0 : 1) + (n.diffuse ? 1 : 0) + (n.specular ? 1 : 0) + maxLayers;
-  w.Reserve(static_cast<size_t>(64 + d.name.size() + 12ull * (n.positions + n.normals) +
-                                16ull * (n.diffuse + n.specular + n.texCoords) + 12ull * streams * n.faces));
   w.WriteString(d.name);
   w.WriteU32(0);  // chain index
   w.WriteU32(n.faces);
@@ -64,11 +102,17 @@ bool U3DWriteBaseMesh(const U3DMeshDeclaration& d, const U3DMeshUnderConstructio
   w.WriteU32(n.diffuse);
   w.WriteU32(n.specular);
   w.WriteU32(n.texCoords);
-  for (float v : mesh.positions) w.WriteF32(v);
-  for (float v : mesh.normals) w.WriteF32(v);
-  for (float v : mesh.diffuse) w.WriteF32(v);
-  for (float v : mesh.specular) w.WriteF32(v);
-  for (float v : mesh.texCoords) w.WriteF32(v);
+  for (size_t i = 0; i < size_t(n.positions) * 3; ++i) w.WriteF32(mesh.positions[i]);
+  for (size_t i = 0; i < size_t(n.normals) * 3; ++i) w.WriteF32(mesh.normals[i]);
+  for (size_t i = 0; i < size_t(n.diffuse) * 4; ++i) w.WriteF32(mesh.diffuse[i]);
+  for (size_t i = 0; i < size_t(n.specular) * 4; ++i) w.WriteF32(mesh.specular[i]);
+  for (size_t i = 0; i < n.texCoords; ++i) {
+    const float* t = mesh.texCoords + i * mesh.texCoordStride;
+    w.WriteF32(t[0]);
+    w.WriteF32(t[1]);
+    w.WriteF32(mesh.texCoordStride == 4 ? t[2] : 0.0f);
+    w.WriteF32(mesh.texCoordStride == 4 ? t[3] : 0.0f);
+  }
 
   const uint32_t positionContext = IndexContext(n.positions);
   const uint32_t normalContext = IndexContext(n.normals);
@@ -84,7 +128,7 @@ bool U3DWriteBaseMesh(const U3DMeshDeclaration& d, const U3DMeshUnderConstructio
     return true;
   };
   for (uint32_t f = 0; f < n.faces; ++f) {
-    const uint32_t shadingId = mesh.faceShading[f];
+    const uint32_t shadingId = mesh.faceShading ? mesh.faceShading[f] : 0;
     if (shadingId >= d.shadings.size()) {
       error = "mesh \"" + d.name + "\": a face's shading id lies outside the shading list";
       return false;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "U3DBaseMeshBlock.h"
 #include "U3DFileHeaderBlock.h"
 #include "U3DMeshDeclaration.h"
 #include "U3DNodeBlocks.h"
@@ -54,11 +55,12 @@ class U3DNamedBlocks {
 };
 
 // One CLOD mesh resource: its declaration and its geometry. Decoding: the
-// mesh its blocks built. Writing: the mesh to write exactly as a base mesh,
-// or the progressive blocks that replace it (then `mesh` is empty).
+// mesh its blocks built. Writing: the arrays to write exactly as a base mesh,
+// borrowed from the scene, or the progressive blocks that replace them.
 struct U3DMeshRecord {
   U3DMeshDeclaration declaration;
   U3DMeshUnderConstruction mesh;
+  U3DMeshArrays arrays;
   std::vector<U3DProgressiveBlockData> progressiveBlocks;
   bool progressiveSeen = false;
   // Faces of the base mesh when only its positions were read.

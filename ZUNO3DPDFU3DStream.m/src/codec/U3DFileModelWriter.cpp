@@ -118,7 +118,7 @@ bool WriteGeometry(const U3DFileModel& model, bool zeroWordAfterFaces, std::vect
   for (const U3DMeshRecord& mesh : model.meshes) {
     if (!mesh.progressiveBlocks.empty()) continue;
     std::vector<uint8_t> data;
-    if (!U3DWriteBaseMesh(mesh.declaration, mesh.mesh, zeroWordAfterFaces, data, error)) return false;
+    if (!U3DWriteBaseMesh(mesh.declaration, mesh.arrays, zeroWordAfterFaces, data, error)) return false;
     if (data.size() > 0xFFFFFFF0u) {  // a block's size field has 32 bits
       error = "mesh \"" + mesh.declaration.name + "\" is too large for one U3D block";
       return false;

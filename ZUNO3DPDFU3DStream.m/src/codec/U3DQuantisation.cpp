@@ -5,9 +5,8 @@
 
 namespace u3d {
 
-float U3DPositionInverseQuant(const std::vector<float>& positions, double exponent) {
+float U3DPositionInverseQuant(const float* positions, size_t count, double exponent) {
   const double scale = std::pow(2.0, exponent);
-  const size_t count = positions.size() / 3;
   if (count == 0) return static_cast<float>(1.0 / static_cast<double>(static_cast<float>(scale)));
   double min[3];
   double max[3];

@@ -1,7 +1,7 @@
 #ifndef ZUNO_U3D_QUANTISATION_H
 #define ZUNO_U3D_QUANTISATION_H
 
-#include <vector>
+#include <cstddef>
 
 namespace u3d {
 
@@ -10,7 +10,8 @@ namespace u3d {
 // position from the centre of the positions' box (both in double precision),
 // capped so that no quantised coordinate overflows 32 bits, rounded to single
 // precision, then inverted and rounded again.
-float U3DPositionInverseQuant(const std::vector<float>& positions, double exponent);
+// `positions` holds `count` positions, x y z each.
+float U3DPositionInverseQuant(const float* positions, size_t count, double exponent);
 
 }  // namespace u3d
 

@@ -106,22 +106,24 @@ class SceneEncoder {
 
 // Per-corner indices of an attribute: its own when they are per corner,
 // otherwise the position indices (then the attribute must be per position).
+// Borrowed from the scene.
 bool CornerIndices(const ZUNOSceneMesh& source, const std::vector<uint32_t>& own, size_t count, const char* what,
-                   std::vector<uint32_t>& out, std::string& error) {
+                   const uint32_t*& out, std::string& error) {
   if (own.size() == source.indices.size()) {
-    out = own;
+    out = own.data();
     return true;
   }
   if (own.empty() && count == source.PositionCount()) {
-    out = source.indices;
+    out = source.indices.data();
     return true;
   }
   error = "mesh \"" + source.name + "\": its " + what + " are neither per position nor per corner";
   return false;
 }
 
+// The record's arrays borrow the scene's: nothing is copied.
 bool SceneEncoder::BuildMesh(const ZUNOSceneMesh& source, U3DMeshRecord& record, std::string& error) const {
-  U3DMeshUnderConstruction& mesh = record.mesh;
+  U3DMeshArrays& mesh = record.arrays;
   U3DMeshDeclaration& d = record.declaration;
   for (float v : source.positions) {
     if (!std::isfinite(v)) {
@@ -129,53 +131,51 @@ bool SceneEncoder::BuildMesh(const ZUNOSceneMesh& source, U3DMeshRecord& record,
       return false;
     }
   }
-  mesh.positions.assign(source.positions.begin(), source.positions.begin() + source.PositionCount() * 3);
-  const size_t corners = source.TriangleCount() * 3;
-  mesh.facePositions.assign(source.indices.begin(), source.indices.begin() + corners);
-  mesh.faceShading.assign(source.TriangleCount(), 0);
+  mesh.positions = source.positions.data();
+  mesh.positionCount = static_cast<uint32_t>(source.PositionCount());
+  mesh.faceCount = static_cast<uint32_t>(source.TriangleCount());
+  mesh.facePositions = source.indices.data();
   U3DShadingDescription shading;
   if (!source.normals.empty()) {
-    mesh.normals.assign(source.normals.begin(), source.normals.begin() + source.normals.size() / 3 * 3);
-    if (!CornerIndices(source, source.normalIndices, source.normals.size() / 3, "normals", mesh.faceNormals, error)) {
+    mesh.normals = source.normals.data();
+    mesh.normalCount = static_cast<uint32_t>(source.normals.size() / 3);
+    if (!CornerIndices(source, source.normalIndices, mesh.normalCount, "normals", mesh.faceNormals, error)) {
       return false;
     }
-    mesh.faceNormals.resize(corners);
   } else {
     d.attributes |= kMeshExcludeNormals;
   }
   if (!source.colors.empty()) {
-    mesh.diffuse.assign(source.colors.begin(), source.colors.begin() + source.colors.size() / 4 * 4);
-    if (!CornerIndices(source, source.colorIndices, source.colors.size() / 4, "colours", mesh.faceDiffuse, error)) {
+    mesh.diffuse = source.colors.data();
+    mesh.diffuseCount = static_cast<uint32_t>(source.colors.size() / 4);
+    if (!CornerIndices(source, source.colorIndices, mesh.diffuseCount, "colours", mesh.faceDiffuse, error)) {
       return false;
     }
-    mesh.faceDiffuse.resize(corners);
     shading.attributes |= kShadingDiffuseColors;
   }
   if (!source.texCoords.empty()) {
-    const size_t count = source.texCoords.size() / 2;
-    mesh.texCoords.reserve(count * 4);
-    for (size_t i = 0; i < count; ++i) {
-      mesh.texCoords.insert(mesh.texCoords.end(), {source.texCoords[2 * i], source.texCoords[2 * i + 1], 0.0f, 0.0f});
-    }
-    if (!CornerIndices(source, source.texCoordIndices, count, "texture coordinates", mesh.faceTexCoords, error)) {
+    mesh.texCoords = source.texCoords.data();
+    mesh.texCoordCount = static_cast<uint32_t>(source.texCoords.size() / 2);
+    mesh.texCoordStride = 2;
+    if (!CornerIndices(source, source.texCoordIndices, mesh.texCoordCount, "texture coordinates", mesh.faceTexCoords,
+                       error)) {
       return false;
     }
-    mesh.faceTexCoords.resize(corners);
     shading.textureLayers = 1;
     shading.textureDimensions = {2};
   }
-  d.faceCount = static_cast<uint32_t>(source.TriangleCount());
-  d.positionCount = static_cast<uint32_t>(mesh.positions.size() / 3);
-  d.normalCount = static_cast<uint32_t>(mesh.normals.size() / 3);
-  d.diffuseCount = static_cast<uint32_t>(mesh.diffuse.size() / 4);
-  d.texCoordCount = static_cast<uint32_t>(mesh.texCoords.size() / 4);
+  d.faceCount = mesh.faceCount;
+  d.positionCount = mesh.positionCount;
+  d.normalCount = mesh.normalCount;
+  d.diffuseCount = mesh.diffuseCount;
+  d.texCoordCount = mesh.texCoordCount;
   d.shadings = {shading};
   d.minimumResolution = d.positionCount;
   d.finalMaximumResolution = d.positionCount;
   d.qualities[0] = options_.positionQuality;
   d.qualities[1] = options_.normalQuality;
   d.qualities[2] = options_.texCoordQuality;
-  d.inverseQuant[0] = U3DPositionInverseQuant(mesh.positions, options_.positionQuantExponent);
+  d.inverseQuant[0] = U3DPositionInverseQuant(mesh.positions, mesh.positionCount, options_.positionQuantExponent);
   d.inverseQuant[1] = options_.normalInverseQuant;
   d.inverseQuant[2] = options_.texCoordInverseQuant;
   d.inverseQuant[3] = options_.diffuseInverseQuant;
@@ -313,7 +313,9 @@ void SceneEncoder::MakeProgressive(U3DMeshRecord& plan) {
   progressive.positionBits = options_.progressivePositionBits;
   U3DProgressiveEncoding encoding;
   std::string why;
-  if (!U3DEncodeProgressiveMesh(plan.declaration, plan.mesh, progressive, &encoding, why)) {
+  // The progressive encoder works on a mesh of its own.
+  const U3DMeshUnderConstruction copy = U3DCopyArrays(plan.arrays, plan.declaration.MaxTextureLayers());
+  if (!U3DEncodeProgressiveMesh(plan.declaration, copy, progressive, &encoding, why)) {
     // The exact base mesh can still carry it.
     warnings_.push_back("mesh \"" + plan.declaration.name + "\" is written exactly, not compactly: " + why);
     return;
@@ -324,7 +326,7 @@ void SceneEncoder::MakeProgressive(U3DMeshRecord& plan) {
   }
   plan.declaration = std::move(encoding.declaration);
   plan.progressiveBlocks = std::move(encoding.blocks);
-  plan.mesh = U3DMeshUnderConstruction();  // no base mesh is written
+  plan.arrays = U3DMeshArrays();  // no base mesh is written
 }
 
 void CopyTransform(const double* from, float* to) {
