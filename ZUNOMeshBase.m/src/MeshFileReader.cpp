@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <new>
 
+#include "MeshBinaryStlReader.h"
 #include "MeshConfinedIOSystem.h"
+#include "MeshCoordinateCheck.h"
 #include "MeshDeclaredFaces.h"
 #include "MeshFileFormats.h"
 #include "MeshImporterChoice.h"
@@ -74,38 +75,16 @@ bool RestatePrimitiveTypes(aiScene& scene) {
   return true;
 }
 
-// Coordinates beyond this are no model of anything real (a kilometre-sized
-// plant in micrometres is 1e9) but a damaged or hostile file; they would also
-// stretch the tolerances of the steps that look for neighbouring vertices
-// until every vertex is everyone's neighbour.
-constexpr double kCoordinateBound = 1e15;
-
-std::string Coordinates(const aiVector3D& v) {
-  char text[96];
-  std::snprintf(text, sizeof text, "(%g, %g, %g)", double(v.x), double(v.y), double(v.z));
-  return text;
-}
-
-// Every position must be a finite number within kCoordinateBound; the first
-// that is not is named.
+// Every position must be a finite number within the bound; the first that
+// is not is named.
 bool CheckCoordinates(const aiScene& scene, std::string& error) {
+  static_assert(sizeof(aiVector3D) == 3 * sizeof(float), "assimp's positions are three floats");
   for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
     const aiMesh* mesh = scene.mMeshes[m];
     if (mesh == nullptr || mesh->mVertices == nullptr) continue;
-    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
-      const aiVector3D& p = mesh->mVertices[v];
-      const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-      if (finite && std::fabs(p.x) <= kCoordinateBound && std::fabs(p.y) <= kCoordinateBound &&
-          std::fabs(p.z) <= kCoordinateBound) {
-        continue;
-      }
-      const std::string where = "vertex " + std::to_string(v + 1) + " of mesh " +
-                                (mesh->mName.length > 0 ? "\"" + std::string(mesh->mName.C_Str()) + "\""
-                                                        : std::to_string(m + 1));
-      error = where + (finite ? " lies at " + Coordinates(p) + ", beyond the bound of 1e15 on coordinates"
-                              : " has a coordinate that is not a finite number");
-      return false;
-    }
+    const std::string name = mesh->mName.length > 0 ? "\"" + std::string(mesh->mName.C_Str()) + "\""
+                                                    : std::to_string(m + 1);
+    if (!MeshCheckCoordinates(&mesh->mVertices[0].x, mesh->mNumVertices, name, error)) return false;
   }
   return true;
 }
@@ -144,6 +123,18 @@ ZUNOChildLimits LimitsFor(const std::string& path) {
   return limits;
 }
 
+// Files our own reader takes (MeshReadBinaryStl), after the checks every
+// file gets: true when it took the file, with `ok` telling how that went.
+bool ReadOurselves(const std::string& path, const MeshSceneFromAssimpOptions& options, ZUNOScene& out,
+                   std::string& error, bool& ok) {
+  ok = false;
+  if (!MeshCheckInput(path, MeshFileExtension(path), error)) return true;
+  if (MeshFileExtension(path) != "stl") return false;
+  const MeshStlRead read = MeshReadBinaryStl(path, options, out, error);
+  ok = read == MeshStlRead::Read;
+  return read != MeshStlRead::NotMine;
+}
+
 }  // namespace
 
 std::string MeshOneLine(const std::string& text) {
@@ -155,6 +146,18 @@ std::string MeshOneLine(const std::string& text) {
 
 bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOptions& options, ZUNOScene& out,
                            std::vector<std::string>& warnings, std::string& error) {
+  try {
+    bool ok = false;
+    if (ReadOurselves(path, options, out, error, ok)) return ok;
+  } catch (const std::bad_alloc&) {
+    error = "out of memory while reading";
+    return false;
+  }
+  return MeshReadFileWithAssimp(path, options, out, warnings, error);
+}
+
+bool MeshReadFileWithAssimp(const std::string& path, const MeshSceneFromAssimpOptions& options, ZUNOScene& out,
+                            std::vector<std::string>& warnings, std::string& error) {
   try {
     if (!MeshCheckInput(path, MeshFileExtension(path), error)) return false;
     const MeshDeclaredFaces declared = MeshReadDeclaredFaces(path, MeshFileExtension(path));
@@ -223,6 +226,9 @@ bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOpt
 bool MeshReadFile(const std::string& path, const MeshSceneFromAssimpOptions& options, ZUNOScene& out,
                   std::vector<std::string>& warnings, std::string& error) {
   try {
+    // Our own reader needs no reader process.
+    bool ok = false;
+    if (ReadOurselves(path, options, out, error, ok)) return ok;
     std::string bytes;
     std::string why;
     const ZUNOChildOutcome outcome = ZUNOChildProcess::Run(

@@ -15,7 +15,9 @@
 //
 // assimp runs in a child process (ZUNOChildProcess) with limits on time and
 // memory in proportion to the file: a file that makes it abort, loop or
-// swallow memory ends in an error here, not in the host.
+// swallow memory ends in an error here, not in the host. Binary STL files
+// with facet normals are read by our own reader (MeshReadBinaryStl) in this
+// process.
 bool MeshReadFile(const std::string& path, const MeshSceneFromAssimpOptions& options, ZUNOScene& out,
                   std::vector<std::string>& warnings, std::string& error);
 
@@ -23,6 +25,11 @@ bool MeshReadFile(const std::string& path, const MeshSceneFromAssimpOptions& opt
 // are what is sought.
 bool MeshReadFileInProcess(const std::string& path, const MeshSceneFromAssimpOptions& options, ZUNOScene& out,
                            std::vector<std::string>& warnings, std::string& error);
+
+// The same through assimp alone, even for the files our own reader takes
+// (MeshReadBinaryStl), so that tests can hold the two to the same scene.
+bool MeshReadFileWithAssimp(const std::string& path, const MeshSceneFromAssimpOptions& options, ZUNOScene& out,
+                            std::vector<std::string>& warnings, std::string& error);
 
 // Text made fit for a one-line message: line breaks become spaces, trailing
 // blanks go.
