@@ -32,8 +32,9 @@ float TexCoordStep(uint32_t bits) { return std::ldexp(1.0f, -static_cast<int>(st
 constexpr double kLargestTolerance = 0.1;
 
 // Whether `normal` (of unit length) lies within `tolerance` (the sine of an
-// angle) of the direction of `prediction`, or of its opposite; then *signs
-// is the rotation that keeps the prediction (or turns it round).
+// angle) of the direction of `prediction`, or, when `signs` is given, of its
+// opposite; then *signs is the rotation that keeps the prediction (or turns
+// it round).
 bool WithinTolerance(const U3DVec3f& prediction, const U3DVec3f& normal, double tolerance, uint8_t* signs) {
   const double length = std::sqrt(double(prediction.x) * prediction.x + double(prediction.y) * prediction.y +
                                   double(prediction.z) * prediction.z);
@@ -41,6 +42,7 @@ bool WithinTolerance(const U3DVec3f& prediction, const U3DVec3f& normal, double 
   const double cosine =
       (double(prediction.x) * normal.x + double(prediction.y) * normal.y + double(prediction.z) * normal.z) / length;
   if (!(1 - cosine * cosine <= tolerance * tolerance)) return false;
+  if (!signs) return cosine > 0;
   *signs = cosine < 0 ? 1 : 0;
   return true;
 }
@@ -644,15 +646,20 @@ void MeshEncoder::WriteNormals(uint32_t cur) {
       ++normalsWritten_;
       continue;
     }
-    // Final: the distinct source normals of the corners at q.
+    // Final: the distinct source normals of the corners at q; normals closer
+    // together than the geometry can tell apart count as one.
+    const double tolerance = GeometryTolerance(q, faces);
     distinct_.clear();
     distinctOfFace_.clear();
     for (uint32_t g : faces) {
       const uint32_t source = SourceNormal(keptOf_[g], sourceCorner_[3 * static_cast<size_t>(g) + CornerAt(g, q)]);
       const float* n = &src_.normals[3 * static_cast<size_t>(source)];
+      U3DVec3f normal;
+      normal.x = n[0], normal.y = n[1], normal.z = n[2];
       size_t e = 0;
       while (e < distinct_.size() &&
-             !(distinct_[e].x == n[0] && distinct_[e].y == n[1] && distinct_[e].z == n[2]))
+             !(distinct_[e].x == n[0] && distinct_[e].y == n[1] && distinct_[e].z == n[2]) &&
+             !WithinTolerance(distinct_[e], normal, tolerance, nullptr))
         ++e;
       if (e == distinct_.size()) {
         U3DVec3f value;
@@ -671,7 +678,6 @@ void MeshEncoder::WriteNormals(uint32_t cur) {
         faceNormals_.push_back(normal);
     }
     U3DPredictNormals(faceNormals_, k, &predictions_, &normalScratch_);
-    const double tolerance = GeometryTolerance(q, faces);
     // Pair each prediction with the most nearly parallel normal still free.
     slotOf_.assign(k, kNone);
     w_->WriteCompressedU32(kNormalCount, k);

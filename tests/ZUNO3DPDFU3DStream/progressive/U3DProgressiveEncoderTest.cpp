@@ -203,7 +203,8 @@ TEST(ProgressiveEncoderTest, RejectsBadInputWithAMessage) {
 
 // Normals are as precise as the geometry they sit on: a normal that differs
 // from what the decoded faces predict by less than their corners'
-// quantisation can tell is sent as the prediction, so noise below that
+// quantisation can tell is sent as the prediction, and the corners of a
+// position whose normals differ that little share one, so noise below that
 // precision costs nothing, while a normal turned well past it is kept.
 TEST(ProgressiveEncoderTest, NormalNoiseBelowThePositionPrecisionCostsNothing) {
   auto encodedSize = [](const TestMesh& mesh) {
@@ -230,8 +231,20 @@ TEST(ProgressiveEncoderTest, NormalNoiseBelowThePositionPrecisionCostsNothing) {
     }
     return mesh;
   };
+  // Every corner with a normal of its own, as facet normals come: those
+  // that the geometry cannot tell apart are sent as one.
+  auto perCorner = [](TestMesh mesh) {
+    std::vector<float> normals;
+    for (uint32_t& n : mesh.mesh.faceNormals) {
+      normals.insert(normals.end(), &mesh.mesh.normals[3 * n], &mesh.mesh.normals[3 * n] + 3);
+      n = static_cast<uint32_t>(normals.size() / 3 - 1);
+    }
+    mesh.mesh.normals = normals;
+    return mesh;
+  };
   const TestMesh sphere = u3dtest::MakeSphere(40, 60, 50.0f);
   const size_t clean = encodedSize(sphere);
   EXPECT_EQ(encodedSize(turned(sphere, 0.001)), clean);
+  EXPECT_EQ(encodedSize(turned(perCorner(sphere), 0.001)), clean);
   EXPECT_GT(encodedSize(turned(sphere, 0.2)), clean + 1000);
 }
