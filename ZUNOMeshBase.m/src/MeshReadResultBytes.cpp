@@ -161,6 +161,49 @@ bool GetList(Reader& r, std::vector<T>& list, size_t smallest, Get get) {
   return true;
 }
 
+// An attribute of `components` values per item, indexed per corner by its
+// own array or else per position.
+bool AttributeFits(const std::vector<float>& values, const std::vector<uint32_t>& perCorner, size_t components,
+                   const ZUNOSceneMesh& mesh) {
+  if (values.size() % components != 0) return false;
+  const size_t count = values.size() / components;
+  if (perCorner.empty()) return values.empty() || count == mesh.PositionCount();
+  if (perCorner.size() != mesh.indices.size()) return false;
+  for (uint32_t index : perCorner) {
+    if (index >= count) return false;
+  }
+  return true;
+}
+
+// The reader process read a hostile file: what it hands back is believed
+// only when every index stays inside its array, so that nothing in the host
+// reads outside one.
+bool SceneFitsItsArrays(const ZUNOScene& scene) {
+  for (const ZUNOSceneMaterial& material : scene.materials) {
+    const int32_t image = material.baseColorTexture.image;
+    if (image < -1 || (image >= 0 && size_t(image) >= scene.images.size())) return false;
+  }
+  for (const ZUNOSceneMesh& mesh : scene.meshes) {
+    if (mesh.positions.size() % 3 != 0 || mesh.indices.size() % 3 != 0) return false;
+    for (uint32_t index : mesh.indices) {
+      if (index >= mesh.PositionCount()) return false;
+    }
+    if (!AttributeFits(mesh.normals, mesh.normalIndices, 3, mesh) ||
+        !AttributeFits(mesh.colors, mesh.colorIndices, 4, mesh) ||
+        !AttributeFits(mesh.texCoords, mesh.texCoordIndices, 2, mesh)) {
+      return false;
+    }
+    if (mesh.material < -1 || (mesh.material >= 0 && size_t(mesh.material) >= scene.materials.size())) return false;
+  }
+  for (size_t n = 0; n < scene.nodes.size(); ++n) {
+    if (scene.nodes[n].parent < -1 || scene.nodes[n].parent >= int32_t(n)) return false;
+    for (uint32_t m : scene.nodes[n].meshes) {
+      if (m >= scene.meshes.size()) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string MeshEncodeReadResult(const MeshReadResult& result) {
@@ -196,5 +239,5 @@ bool MeshDecodeReadResult(const std::string& bytes, MeshReadResult& out) {
   if (!GetList(r, out.scene.meshes, 9 * 8 + 4, GetMesh)) return false;
   if (!GetList(r, out.scene.nodes, 8 + 4 + 16 * 8 + 8, GetNode)) return false;
   if (!GetList(r, out.scene.images, 8 + 3 * 4 + 8 + 4 + 8, GetImage)) return false;
-  return r.AtEnd();
+  return r.AtEnd() && SceneFitsItsArrays(out.scene);
 }

@@ -19,7 +19,10 @@ struct MeshReadResult {
 std::string MeshEncodeReadResult(const MeshReadResult& result);
 
 // False when `bytes` is not a whole encoded result (a reader that died while
-// writing); `out` is then unspecified.
+// writing) or holds an index outside its array (a mesh index beyond the
+// positions, a per-corner attribute index beyond its values, a node's parent
+// after it, a mesh, material or image that is not there); `out` is then
+// unspecified.
 bool MeshDecodeReadResult(const std::string& bytes, MeshReadResult& out);
 
 #endif

@@ -56,3 +56,43 @@ TEST(MeshReadResultBytes, CarriesTheSceneAndRefusesCutBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reader process that read a hostile file may hand back anything: an index
+// outside its array is refused, never handed to the host's code.
+TEST(MeshReadResultBytes, RefusesIndicesOutsideTheirArrays) {
+  const struct {
+    const char* name;
+    void (*damage)(ZUNOScene&);
+  } cases[] = {
+      {"mesh index past the positions", [](ZUNOScene& s) { s.meshes[0].indices[2] = 99; }},
+      {"normal index past the normals",
+       [](ZUNOScene& s) {
+         s.meshes[0].normals = {0, 0, 1};
+         s.meshes[0].normalIndices.assign(s.meshes[0].indices.size(), 0);
+         s.meshes[0].normalIndices[1] = 1;
+       }},
+      {"per-corner indices of the wrong length",
+       [](ZUNOScene& s) {
+         s.meshes[0].normals = {0, 0, 1};
+         s.meshes[0].normalIndices = {0};
+       }},
+      {"normals per position, too few", [](ZUNOScene& s) { s.meshes[0].normals = {0, 0, 1}; }},
+      {"material that is not there", [](ZUNOScene& s) { s.meshes[1].material = 7; }},
+      {"image that is not there", [](ZUNOScene& s) { s.materials[0].baseColorTexture.image = 0; }},
+      {"parent after its child", [](ZUNOScene& s) { s.nodes[1].parent = 2; }},
+      {"node showing a mesh that is not there", [](ZUNOScene& s) { s.nodes[1].meshes = {5}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshReadResult result;
+    result.ok = true;
+    result.scene = MeshTwoPartScene();
+    c.damage(result.scene);
+    MeshReadResult back;
+    EXPECT_FALSE(MeshDecodeReadResult(MeshEncodeReadResult(result), back));
+  }
+}
+
+}  // namespace
