@@ -238,7 +238,7 @@ class Table {
       decode.push_back(d);
     }
     const double e = Median(encode), d = Median(decode);
-    rows_.push_back({"progressive U3D (20 bits), 1M-triangle sphere (bench/U3DProgressive)",
+    rows_.push_back({"progressive U3D (20 bits), 1M-triangle sphere (ZUNOU3DProgressiveBench)",
                      Format("encode %.2f, decode %.2f M tri/s", e, d), "encode >= 0.6, decode >= 1.0 M tri/s",
                      Met(e >= 0.6 && d >= 1.0)});
   }
