@@ -184,7 +184,7 @@ class Table {
     rows_.push_back({"the same, peak memory (translator + reader), " + label,
                      Format("%.0f MiB = %.1f x the file (%.0f MiB)", ours.peakMiB, times, file), "<= 6 x the file",
                      Met(times <= 6)});
-    if (name == "torus" && s_.Wants("assimp")) Assimp(stl, label);
+    if (timeRow && name == "torus" && s_.Wants("assimp")) Assimp(stl, label);
     fs::remove(pdf);
     fs::remove(stl);
   }
