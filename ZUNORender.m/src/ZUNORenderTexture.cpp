@@ -17,9 +17,9 @@ int Wrap(long long i, int size, bool clamp) {
 
 }  // namespace
 
-void ZUNORenderTexture::Sample(float u, float v, float out[3]) const {
+void ZUNORenderTexture::Sample(float u, float v, float out[4]) const {
   if (!std::isfinite(u) || !std::isfinite(v) || width < 1 || height < 1 || !pixels) {
-    out[0] = out[1] = out[2] = 1.0f;
+    out[0] = out[1] = out[2] = out[3] = 1.0f;
     return;
   }
   // Keep the coordinates small before they become texel indices.
@@ -35,7 +35,7 @@ void ZUNORenderTexture::Sample(float u, float v, float out[3]) const {
   const int y0 = Wrap(static_cast<long long>(fy), height, clampV), y1 = Wrap(static_cast<long long>(fy) + 1, height, clampV);
   const int xs[2] = {x0, x1}, ys[2] = {y0, y1};
   const double wx[2] = {1 - ax, ax}, wy[2] = {1 - ay, ay};
-  double sum[3] = {0, 0, 0};
+  double sum[4] = {0, 0, 0, 0};
   for (int j = 0; j < 2; ++j) {
     for (int i = 0; i < 2; ++i) {
       const uint8_t* p = &(*pixels)[(static_cast<size_t>(ys[j]) * width + xs[i]) * channels];
@@ -45,9 +45,11 @@ void ZUNORenderTexture::Sample(float u, float v, float out[3]) const {
       } else {
         for (int c = 0; c < 3; ++c) sum[c] += w * p[0];
       }
+      // Grey and alpha keeps alpha second, RGBA fourth.
+      sum[3] += w * (channels == 2 ? p[1] : channels == 4 ? p[3] : 255);
     }
   }
-  for (int c = 0; c < 3; ++c) out[c] = static_cast<float>(sum[c] / 255.0);
+  for (int c = 0; c < 4; ++c) out[c] = static_cast<float>(sum[c] / 255.0);
 }
 
 std::vector<std::shared_ptr<const ZUNORenderTexture>> ZUNORenderTexturesOf(const ZUNOScene& scene) {

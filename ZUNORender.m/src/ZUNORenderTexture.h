@@ -18,8 +18,8 @@ struct ZUNORenderTexture {
 
   // The colour at (u, v), v = 0 at the picture's bottom, filtered
   // bilinearly between the four nearest texels, wrapped or clamped as set;
-  // r g b in 0..1.
-  void Sample(float u, float v, float out[3]) const;
+  // r g b a in 0..1 (a is 1 for pictures without alpha).
+  void Sample(float u, float v, float out[4]) const;
 };
 
 // The texture of each material of `scene` (null for a material without

@@ -285,15 +285,18 @@ class Rasterizer {
         const float b0 = w0 * inv, b1 = w1 * inv, b2 = w2 * inv;
         const float depth = b0 * v[0].depth + b1 * v[1].depth + b2 * v[2].depth;
         if (!(depth < depthRow[x])) continue;
-        depthRow[x] = depth;
-        uint8_t* out = rgbRow + static_cast<size_t>(x) * 3;
-        float texel[3] = {1.0f, 1.0f, 1.0f};
+        float texel[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         if (texture) {
           // The texel multiplies the lit colour, as U3D's texture layers do.
           const float iw = b0 * v[0].iw + b1 * v[1].iw + b2 * v[2].iw;
           texture->Sample((b0 * v[0].tu + b1 * v[1].tu + b2 * v[2].tu) / iw,
                           (b0 * v[0].tv + b1 * v[1].tv + b2 * v[2].tv) / iw, texel);
+          // A picture has no blending: texels mostly transparent are cut out
+          // (leaves, fences), the rest drawn opaque.
+          if (texel[3] < 0.5f) continue;
         }
+        depthRow[x] = depth;
+        uint8_t* out = rgbRow + static_cast<size_t>(x) * 3;
         out[0] = ToByte((b0 * v[0].r + b1 * v[1].r + b2 * v[2].r) * texel[0]);
         out[1] = ToByte((b0 * v[0].g + b1 * v[1].g + b2 * v[2].g) * texel[1]);
         out[2] = ToByte((b0 * v[0].b + b1 * v[1].b + b2 * v[2].b) * texel[2]);

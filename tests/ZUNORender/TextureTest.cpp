@@ -260,4 +260,50 @@ TEST(TextureRender, TexturesAreDrawnWithTheirWrapModes) {
   }
 }
 
+// A picture with transparent texels: those are cut out, so the background
+// (white) shows through them; opaque ones are drawn.
+TEST(TextureRender, TransparentTexelsAreCutOut) {
+  ZUNOScene scene;
+  ZUNOSceneMesh mesh;
+  mesh.positions = {0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0};
+  mesh.indices = {0, 1, 2, 0, 2, 3};
+  mesh.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+  mesh.material = 0;
+  scene.meshes = {mesh};
+  ZUNOSceneMaterial material;
+  for (float& d : material.diffuse) d = 1.0f;
+  material.baseColorTexture.image = 0;
+  material.baseColorTexture.wrapU = material.baseColorTexture.wrapV = ZUNOTextureWrap::Clamp;
+  scene.materials = {material};
+  ZUNOSceneImage image;
+  image.width = 2;
+  image.height = 1;
+  image.channels = 4;
+  image.pixels = {255, 0, 0, 255, 255, 0, 0, 0};  // opaque red, transparent red
+  scene.images = {image};
+  ZUNOSceneNode node;
+  node.meshes = {0};
+  scene.nodes = {node};
+  const float centre[3] = {2, 2, 0};
+  const ZUNORenderCamera camera = ZUNORenderDefaultCamera(centre, 3.0f);
+  ZUNORenderOptions options;
+  options.width = options.height = 200;
+  options.supersample = 1;
+  ZUNOImage picture;
+  std::string error;
+  ASSERT_TRUE(ZUNORenderScene(scene, camera, options, picture, error)) << error;
+  for (double x : {0.5, 3.5}) {
+    SCOPED_TRACE(x);
+    const double world[3] = {x, 2, 0};
+    double px = 0, py = 0;
+    ASSERT_TRUE(ZUNORenderProject(camera, options.width, options.height, world, px, py));
+    const uint8_t* p = picture.Pixel(int(px), int(py));
+    if (x < 2) {
+      EXPECT_LT(p[1] + 60, int(p[0]));  // red
+    } else {
+      EXPECT_EQ(int(p[0]) + p[1] + p[2], 3 * 255);  // the background
+    }
+  }
+}
+
 }  // namespace
