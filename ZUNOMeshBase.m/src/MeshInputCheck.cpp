@@ -12,6 +12,7 @@
 #include "MeshFileContent.h"
 #include "MeshResourceFile.h"
 #include "MeshZipDirectory.h"
+#include "ZUNOInflateLimit.h"
 
 namespace {
 
@@ -165,14 +166,14 @@ bool CheckGlb(const std::string& head, uint64_t size, std::string& error) {
 }
 
 // A 3MF package must have a zip directory, and its entries may not inflate
-// beyond MeshInflateLimit of its size: a bomb fails here, before a byte is
+// beyond ZUNOInflateLimit of its size (64 times, 8 MiB at least, 2 GiB at most): a bomb fails here, before a byte is
 // inflated.
 bool CheckZipPackage(const std::string& path, uint64_t size, std::string& error) {
   MeshResourceFileHandle file = MeshOpenModelFile(path, error);
   if (file == nullptr) return false;
   MeshZipSummary summary;
   if (!MeshReadZipSummary(file.get(), size, summary, error)) return false;
-  const uint64_t limit = MeshInflateLimit(size);
+  const uint64_t limit = ZUNOInflateLimit(size);
   if (summary.inflatedBytes > limit) {
     error = "the package inflates too far: its entries hold " + std::to_string(summary.inflatedBytes) +
             " bytes, more than the " + std::to_string(limit) + " allowed for its " + std::to_string(size) +
@@ -230,5 +231,5 @@ uint64_t MeshInputWorkBytes(const std::string& path, const std::string& extensio
       !MeshReadZipSummary(file.get(), size, summary, error)) {
     return size;
   }
-  return std::max(size, std::min(summary.inflatedBytes, MeshInflateLimit(size)));
+  return std::max(size, std::min(summary.inflatedBytes, ZUNOInflateLimit(size)));
 }

@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr uint64_t kInflateRatio = 64;
-constexpr uint64_t kInflateFloor = uint64_t(16) << 20;
-constexpr uint64_t kInflateCap = uint64_t(2) << 30;
-
 // A directory beyond this many bytes (some 600,000 entries) is refused
 // rather than read.
 constexpr uint64_t kMostDirectoryBytes = uint64_t(32) << 20;
@@ -91,11 +87,6 @@ bool Zip64Sizes(const std::string& extra, uint64_t& inflated, uint64_t& deflated
 }
 
 }  // namespace
-
-uint64_t MeshInflateLimit(uint64_t compressedBytes) {
-  const uint64_t ratio = compressedBytes > kInflateCap / kInflateRatio ? kInflateCap : compressedBytes * kInflateRatio;
-  return std::min(kInflateCap, std::max(kInflateFloor, ratio));
-}
 
 bool MeshReadZipSummary(FILE* file, uint64_t size, MeshZipSummary& out, std::string& error) {
   out = MeshZipSummary();

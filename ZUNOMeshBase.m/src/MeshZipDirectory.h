@@ -19,11 +19,5 @@ struct MeshZipSummary {
 // does not fit the file.
 bool MeshReadZipSummary(FILE* file, uint64_t size, MeshZipSummary& out, std::string& error);
 
-// The most bytes the entries of a package of `compressedBytes` may inflate
-// to. Deflate shrinks model text (XML coordinates and indices) by 3 to 10
-// times, so a real package never comes near 64 times its size; small
-// packages get a floor of 16 MiB, and no package more than 2 GiB, which is
-// an XML model of some 25 million triangles. Beyond that it is a bomb.
-uint64_t MeshInflateLimit(uint64_t compressedBytes);
 
 #endif

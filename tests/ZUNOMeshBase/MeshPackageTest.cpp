@@ -8,6 +8,7 @@
 #include "MeshTestFiles.h"
 #include "MeshTestZip.h"
 #include "MeshZipDirectory.h"
+#include "ZUNOInflateLimit.h"
 #include "ZUNOChildProcess.h"
 
 namespace {
@@ -51,21 +52,14 @@ TEST(MeshPackage, RealPackageIsRead) {
   EXPECT_TRUE(read.ok) << read.error;
 }
 
-TEST(MeshPackage, InflateLimitFollowsThePackageSize) {
-  EXPECT_EQ(MeshInflateLimit(1000), uint64_t(16) << 20);                 // the floor
-  EXPECT_EQ(MeshInflateLimit(uint64_t(1) << 20), uint64_t(64) << 20);    // 64 times
-  EXPECT_EQ(MeshInflateLimit(uint64_t(1) << 30), uint64_t(2) << 30);     // the cap
-  EXPECT_EQ(MeshInflateLimit(UINT64_MAX), uint64_t(2) << 30);
-}
-
 // The reader's memory budget follows what a package inflates to, up to the
 // inflate limit; for other files, their size.
 TEST(MeshPackage, WorkBytesAreWhatThePackageInflatesTo) {
   MeshTempFolder folder;
-  const std::string stated = folder.Write("a.3mf", MeshTestZip({{"3D/3dmodel.model", "<m/>", true, 10 << 20}}));
-  EXPECT_EQ(MeshInputWorkBytes(stated, "3mf"), uint64_t(10) << 20);
+  const std::string stated = folder.Write("a.3mf", MeshTestZip({{"3D/3dmodel.model", "<m/>", true, 5 << 20}}));
+  EXPECT_EQ(MeshInputWorkBytes(stated, "3mf"), uint64_t(5) << 20);
   const std::string bomb = folder.Write("b.3mf", MeshTestZip({{"3D/3dmodel.model", "<m/>", true, uint64_t(4) << 30}}));
-  EXPECT_EQ(MeshInputWorkBytes(bomb, "3mf"), uint64_t(16) << 20);
+  EXPECT_EQ(MeshInputWorkBytes(bomb, "3mf"), uint64_t(8) << 20);
   EXPECT_EQ(MeshInputWorkBytes(folder.Write("c.stl", std::string(684, 'x')), "stl"), 684u);
 }
 
@@ -91,7 +85,8 @@ TEST(MeshPackage, BombsFailBeforeAnythingIsInflated) {
     const ReadOutcome read = ReadWithin(folder.Write("bomb.3mf", c.package), uint64_t(256) << 20);
     EXPECT_FALSE(read.ok);
     const std::string error = "the package inflates too far: its entries hold " + std::to_string(c.stated) +
-                              " bytes, more than the 16777216 allowed for its " + std::to_string(c.package.size()) +
+                              " bytes, more than the " + std::to_string(ZUNOInflateLimit(c.package.size())) +
+                              " allowed for its " + std::to_string(c.package.size()) +
                               " bytes";
     EXPECT_EQ(read.error, error);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
