@@ -14,7 +14,7 @@
 #include "MeshTexturesToAssimp.h"
 
 bool MeshExportScene(const ZUNOScene& scene, const MeshWriteFormat& format, const std::string& outputPath,
-                     MeshCapturedFiles& files, std::string& error) {
+                     MeshCapturedFiles& files, std::string& error, std::vector<std::string>* warnings) {
   files.clear();
   try {
     MeshSceneToAssimpOptions options;
@@ -26,7 +26,9 @@ bool MeshExportScene(const ZUNOScene& scene, const MeshWriteFormat& format, cons
     // GLB carries its pictures inside; the other formats name files beside
     // the output, written with it.
     MeshCapturedFiles textureFiles;
-    MeshTexturesToAssimp(scene, *converted, MeshFileExtension(outputPath) == "glb", outputPath, textureFiles);
+    std::vector<std::string> textureWarnings;
+    MeshTexturesToAssimp(scene, *converted, MeshFileExtension(outputPath) == "glb", outputPath, textureFiles,
+                         textureWarnings);
 
     auto captured = std::make_shared<MeshCapturedFiles>();
     Assimp::Exporter exporter;
@@ -42,6 +44,7 @@ bool MeshExportScene(const ZUNOScene& scene, const MeshWriteFormat& format, cons
     }
     files = std::move(*captured);
     for (auto& file : textureFiles) files.emplace(file.first, std::move(file.second));
+    if (warnings) warnings->insert(warnings->end(), textureWarnings.begin(), textureWarnings.end());
     return true;
   } catch (const std::bad_alloc&) {
     error = "out of memory while writing";

@@ -49,7 +49,9 @@ aiTexture* Embedded(const ZUNOSceneImage& image, const std::string& name) {
 }  // namespace
 
 void MeshTexturesToAssimp(const ZUNOScene& scene, aiScene& out, bool embed, const std::string& outputPath,
-                          MeshCapturedFiles& sideFiles) {
+                          MeshCapturedFiles& sideFiles, std::vector<std::string>& warnings) {
+  const bool obj = MeshFileExtension(outputPath) == "obj";
+  std::set<int32_t> warned;
   std::map<int32_t, std::string> pathOfImage;
   std::vector<aiTexture*> embedded;
   std::set<std::string> fileNames;
@@ -58,7 +60,17 @@ void MeshTexturesToAssimp(const ZUNOScene& scene, aiScene& out, bool embed, cons
     const ZUNOSceneTexture& texture = scene.materials[m].baseColorTexture;
     if (texture.image < 0 || size_t(texture.image) >= scene.images.size()) continue;
     const ZUNOSceneImage& image = scene.images[size_t(texture.image)];
-    if (!Carried(image)) continue;
+    const std::string label = "texture \"" + image.name + "\"";
+    if (!Carried(image)) {
+      if (warned.insert(texture.image).second) {
+        warnings.push_back(label + " is left out: it has no PNG or JPEG file to carry");
+      }
+      continue;
+    }
+    if (obj && (texture.wrapU == ZUNOTextureWrap::Clamp || texture.wrapV == ZUNOTextureWrap::Clamp) &&
+        warned.insert(texture.image).second) {
+      warnings.push_back(label + " is clamped at its edges, which OBJ's writer cannot say; it repeats there");
+    }
     auto known = pathOfImage.find(texture.image);
     if (known == pathOfImage.end()) {
       std::string path;

@@ -1,5 +1,7 @@
 #include "ZUNOMeshWriterDocument.h"
 
+#include "ZUNOWarningEvent.h"
+
 #include "MeshDocumentGuard.h"
 #include "MeshFileFormats.h"
 #include "MeshFileWriter.h"
@@ -96,7 +98,9 @@ ZUNOResult ZUNOMeshWriterDocument::SaveScene() {
   }
   MeshCapturedFiles files;
   std::string error;
-  if (!MeshExportScene(*scene_, *format, path, files, error)) return Fail(error);
+  std::vector<std::string> warnings;
+  if (!MeshExportScene(*scene_, *format, path, files, error, &warnings)) return Fail(error);
+  for (const std::string& warning : warnings) ZUNOWarningEvent::Fire("%s: %s", path.c_str(), warning.c_str());
   if (!MeshWriteCapturedFiles(files, path, error)) {
     SetLastError(error);
     return ZUNO_FAILURE;

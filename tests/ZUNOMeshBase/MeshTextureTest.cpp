@@ -236,4 +236,37 @@ TEST(MeshTexture, GltfDataUriPictureArrives) {
   EXPECT_EQ(image->channels, 4u);
 }
 
+// What the output cannot carry is said: a texture without a picture file,
+// a clamped texture in OBJ.
+TEST(MeshTexture, WritingSaysWhatATextureLoses) {
+  ZUNOScene scene = MeshTwoPartScene();
+  for (ZUNOSceneMesh& mesh : scene.meshes) mesh.texCoords.assign(mesh.PositionCount() * 2, 0.5f);
+  ZUNOSceneImage raw;
+  raw.name = "Raw";  // pixels only, no file
+  raw.width = raw.height = 1;
+  raw.channels = 3;
+  raw.pixels = {1, 2, 3};
+  ZUNOSceneImage png;
+  png.name = "Edge";
+  png.format = ZUNOImageFormat::PNG;
+  const std::string bytes = Png(3);
+  png.encoded.assign(bytes.begin(), bytes.end());
+  scene.images = {raw, png};
+  scene.materials[0].baseColorTexture.image = 0;
+  scene.materials[1].baseColorTexture.image = 1;
+  scene.materials[1].baseColorTexture.wrapU = ZUNOTextureWrap::Clamp;
+  MeshTempFolder folder;
+  for (const char* name : {"out.glb", "out.obj"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.File(name);
+    MeshCapturedFiles files;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(MeshExportScene(scene, *MeshFindWriteFormat(MeshFileExtension(path)), path, files, error, &warnings))
+        << error;
+    EXPECT_TRUE(Warned(warnings, "texture \"Raw\" is left out"));
+    EXPECT_EQ(Warned(warnings, "texture \"Edge\" is clamped"), std::string(name) == "out.obj");
+  }
+}
+
 }  // namespace
