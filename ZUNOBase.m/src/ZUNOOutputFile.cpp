@@ -76,8 +76,14 @@ int OpenUnnamed(const ZUNOFilePath& folder, int permissions) {
 }
 #endif
 
-// The stem of a staging file's name: hidden, after the target's name.
-ZUNOString StagingStem(const ZUNOFilePath& target) { return ZUNOString(L".") + target.GetName(); }
+// A fresh name beside `target` for its staging file: hidden, after the
+// target's name, with a random part. False without a random source.
+bool StagingCandidate(const ZUNOFilePath& target, ZUNOFilePath& candidate) {
+  ZUNOString name;
+  if (!zuno_exclusive::MakeUniqueName(ZUNOString(L".") + target.GetName(), ZUNOString(L"part"), name)) return false;
+  candidate = target.GetParent().Join(name);
+  return true;
+}
 
 }  // namespace
 
@@ -178,14 +184,12 @@ ZUNOResult ZUNOOutputFile::Open(const ZUNOFilePath& requestedTarget, Staging sta
 }
 
 ZUNOResult ZUNOOutputFile::OpenNamed(const ZUNOFilePath& target, int permissions, bool keepMode) {
-  const ZUNOFilePath folder = target.GetParent();
   int lastError = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    ZUNOString name;
-    if (!zuno_exclusive::MakeUniqueName(StagingStem(target), ZUNOString(L"part"), name)) {
+    ZUNOFilePath candidate;
+    if (!StagingCandidate(target, candidate)) {
       return Fail("no random source for a file beside \"" + target.ToUTF8() + "\"");
     }
-    const ZUNOFilePath candidate = folder.Join(name);
     int descriptor = -1;
     const auto status = zuno_exclusive::CreateNew(candidate, permissions, descriptor, lastError);
     if (status == zuno_exclusive::CreateStatus::kExists) continue;
@@ -214,14 +218,12 @@ ZUNOResult ZUNOOutputFile::OpenNamed(const ZUNOFilePath& target, int permissions
 ZUNOResult ZUNOOutputFile::NameUnnamed() {
 #if defined(ZUNO_HAVE_UNNAMED_STAGING)
   const std::string from = DescriptorPath(fileno(stream_));
-  const ZUNOFilePath folder = target_.GetParent();
   int lastError = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    ZUNOString name;
-    if (!zuno_exclusive::MakeUniqueName(StagingStem(target_), ZUNOString(L"part"), name)) {
+    ZUNOFilePath candidate;
+    if (!StagingCandidate(target_, candidate)) {
       return Fail("no random source for a file beside \"" + target_.ToUTF8() + "\"");
     }
-    const ZUNOFilePath candidate = folder.Join(name);
     // linkat never replaces: a name someone else took is tried again.
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.ToUTF8().c_str(), AT_SYMLINK_FOLLOW) == 0) {
       staging_ = candidate;

@@ -80,7 +80,7 @@ class ZUNOPLEXON_API ZUNOTranslator {
 
   // The scene of the last successful Translate's source, when its reader
   // handed one out (null otherwise). It stays valid after the documents go,
-  // so a host can add to the written file (a poster picture, for instance).
+  // so a host can look at what it wrote (count its triangles, for instance).
   const std::shared_ptr<ZUNOScene>& GetSourceScene() const { return sourceScene_; }
   // Whether the host uses the source scene's geometry after Translate (true
   // unless told otherwise). When not, GetSourceScene gives the scene as its
