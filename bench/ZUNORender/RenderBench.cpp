@@ -1,12 +1,16 @@
 // Draws spheres of 10 thousand, 100 thousand and 1 million triangles at
 // 1600 x 1200 from the 3D PDF default view, and prints the time of each
-// picture and the size of its JPEG poster.
+// picture and the size of its JPEG poster. Then the poster as the driver
+// draws it (ZUNOPosterOptions: 1584 x 1224, its supersampling) for small
+// models: the drawing and the JPEG encoding apart, medians of 9.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "ZUNOImage.h"
+#include "ZUNOPosterUpdate.h"
 #include "ZUNORenderCamera.h"
 #include "ZUNORenderer.h"
 #include "ZUNOScene.h"
@@ -77,6 +81,35 @@ int main() {
     ZUNOImageEncodeJPEG(image, 85, jpeg, error);
     std::printf("%12zu %10.1f %12zu %14.2f\n", scene.meshes[0].TriangleCount(), ms, jpeg.size(),
                 scene.meshes[0].TriangleCount() / ms / 1000.0);
+  }
+  std::printf("\nposter %dx%d, %d sample(s) per pixel each way\n", ZUNOPosterOptions().width,
+              ZUNOPosterOptions().height, ZUNOPosterOptions().supersample);
+  std::printf("%12s %10s %10s\n", "triangles", "draw ms", "jpeg ms");
+  for (size_t count : {size_t(2000), size_t(20000)}) {
+    const ZUNOScene scene = Sphere(count);
+    ZUNORenderCamera camera;
+    std::string error;
+    if (!ZUNORenderNamedCamera(scene, "default", camera, error)) return 1;
+    const ZUNOPosterOptions poster;
+    ZUNORenderOptions options;
+    options.width = poster.width;
+    options.height = poster.height;
+    options.supersample = poster.supersample;
+    std::vector<double> draw, encode;
+    for (int run = 0; run < 9; ++run) {
+      ZUNOImage image;
+      std::vector<uint8_t> jpeg;
+      const auto start = std::chrono::steady_clock::now();
+      if (!ZUNORenderScene(scene, camera, options, image, error)) return 1;
+      const auto drawn = std::chrono::steady_clock::now();
+      if (!ZUNOImageEncodeJPEG(image, poster.jpegQuality, jpeg, error)) return 1;
+      const auto encoded = std::chrono::steady_clock::now();
+      draw.push_back(std::chrono::duration<double, std::milli>(drawn - start).count());
+      encode.push_back(std::chrono::duration<double, std::milli>(encoded - drawn).count());
+    }
+    std::sort(draw.begin(), draw.end());
+    std::sort(encode.begin(), encode.end());
+    std::printf("%12zu %10.1f %10.1f\n", scene.meshes[0].TriangleCount(), draw[4], encode[4]);
   }
   return 0;
 }
