@@ -435,3 +435,28 @@ TEST_F(PdfScan, LatexFilesFromEveryFixture) {
 }
 
 }  // namespace
+
+// The general reader takes only files that are not ours: a file of ours that
+// is damaged (cut inside its first line or anywhere after it) stays with the
+// plug-in's own reader, which reports the damage.
+TEST_F(PdfScan, DamagedFilesOfOursStayWithTheirOwnReader) {
+  const std::string model = Path("cube.u3d");
+  {
+    std::ofstream out(model, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(cube_.data()), static_cast<std::streamsize>(cube_.size()));
+  }
+  std::string output;
+  ASSERT_EQ(Translate("--no-poster '" + model + "' '" + Path("own.pdf") + "'", output), 0) << output;
+  const std::vector<uint8_t> own = ReadFile(Path("own.pdf"));
+  for (size_t length : {size_t(30), size_t(45), own.size() / 2, own.size() - 10}) {
+    SCOPED_TRACE(length);
+    {
+      std::ofstream cut(Path("cut.pdf"), std::ios::binary);
+      cut.write(reinterpret_cast<const char*>(own.data()), static_cast<std::streamsize>(length));
+    }
+    EXPECT_EQ(Translate("'" + Path("cut.pdf") + "' '" + Path("cut.u3d") + "'", output), 1);
+    // The plug-in's own reader words its failures "Can not read FILE: ...".
+    EXPECT_NE(output.find("Can not read " + Path("cut.pdf")), std::string::npos) << output;
+    EXPECT_FALSE(Exists(Path("cut.u3d")));
+  }
+}
