@@ -136,7 +136,10 @@ ZUNOResult ZUNOCadDocument::LoadScene() {
 
   CadSceneOptions options;
   if (!ReadMeshSettings(options.mesh)) return ZUNO_FAILURE;
-  options.progress = CadProgressStream();
+  // The meshing line only where the host asks for progress (a terminal, not
+  // --quiet, not a batch's worker).
+  std::string progress;
+  options.progress = FindSettingText("*.Reader.Progress", progress) && progress == "1" ? ZUNOTerminalStream() : nullptr;
   options.progressLabel = FileName(path);
 
   // OCCT reads and meshes in a process of its own: a file that makes it

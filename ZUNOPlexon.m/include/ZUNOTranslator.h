@@ -12,6 +12,7 @@
 
 class ZUNODocument;
 class ZUNOOutputFile;
+class ZUNOProgressLine;
 class ZUNOWarningRoute;
 struct ZUNOScene;
 
@@ -87,6 +88,13 @@ class ZUNOPLEXON_API ZUNOTranslator {
   // reader loaded it, and geometry that the conversion did not need (a U3D
   // file carried into a 3D PDF is only measured) is never decoded.
   void SetSourceGeometryWanted(bool wanted) { sourceGeometryWanted_ = wanted; }
+  // Whether Translate shows a progress line on standard error when it is a
+  // terminal (off unless set): what it does ("part.stl: reading", "part.pdf:
+  // encoding and saving", "part.pdf: adding the poster"), once it has taken a
+  // second. Readers are given kProgressOption ("1") so that those with steps
+  // of their own show them (the CAD reader's meshing line).
+  void SetProgress(bool shown) { progress_ = shown; }
+  static constexpr const char* kProgressOption = "*.Reader.Progress";
 
   static constexpr const char* kListOption = "*.Reader.ListModels";
   static constexpr const char* kModelListKey = "ModelList";
@@ -108,7 +116,7 @@ class ZUNOPLEXON_API ZUNOTranslator {
   ZUNOResult Run(const std::string& input, const std::string& output, const std::string& sourceLibrary,
                  const std::string& targetLibrary);
   // Adds the poster to a 3D PDF staged in `staging` and commits it.
-  ZUNOResult FinishPdf(ZUNOOutputFile& staging, const std::string& output);
+  ZUNOResult FinishPdf(ZUNOOutputFile& staging, const std::string& output, ZUNOProgressLine& progress);
   // Loads `input` alone (asking for its model list when `listModels`) and
   // hands the loaded document to `use`.
   ZUNOResult WithLoadedSource(const std::string& input, bool listModels,
@@ -125,6 +133,7 @@ class ZUNOPLEXON_API ZUNOTranslator {
   // load are kept from the sink.
   ZUNOWarningRoute* route_ = nullptr;
   bool sourceGeometryWanted_ = true;
+  bool progress_ = false;
 };
 
 #endif

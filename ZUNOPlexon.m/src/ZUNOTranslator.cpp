@@ -17,6 +17,7 @@
 #include "ZUNOScene.h"
 #include "ZUNOTranslatorFiles.h"
 #include "ZUNOTranslatorPoster.h"
+#include "ZUNOProgressLine.h"
 #include "ZUNOVisualizationRepresentation.h"
 #include "ZUNOWarningEvent.h"
 #include "ZUNOWarningRoute.h"
@@ -57,6 +58,12 @@ void GiveUserOptions(ZUNODocument& document, const OptionList& options) {
 
 constexpr const char* kBackgroundOption = "*.Writer.BackgroundColor";
 constexpr const char* kPosterOption = "*.Writer.Poster";
+
+// The file name of `path`, for the progress line.
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // A written 3D PDF gets a poster unless the option says "0" (or "false").
 bool WantsPoster(const OptionList& options) {
@@ -212,11 +219,18 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   ZUNOFormatPlugin targetPlugin(targetLibrary);
   if (!targetPlugin.Load(why).IsSuccess()) return Fail(ZUNO_FAILURE, output + ": " + why);
 
+  // The line the user watches while the conversion takes long; the CAD
+  // reader draws its own meshing line while it reads.
+  ZUNOProgressLine progress(progress_ ? ZUNOTerminalStream() : nullptr, true);
+  OptionList readerOptions = readerOptions_;
+  if (progress_) readerOptions.emplace_back(kProgressOption, "1");
+  progress.Show(sourceLibrary == "ZUNOCadBase" ? std::string() : FileNameOf(input) + ": reading");
+
   std::unique_ptr<ZUNOConverter> context(new ZUNOConverter());
   if (!context) return Fail(ZUNO_FAILURE, input + ": out of memory");
   context->SetSourcePath(ZUNOString(input.c_str()));
   context->SetTargetPath(ZUNOString(output.c_str()));
-  for (const auto& option : readerOptions_) context->SetOption(option.first.c_str(), option.second.c_str());
+  for (const auto& option : readerOptions) context->SetOption(option.first.c_str(), option.second.c_str());
   for (const auto& option : writerOptions_) context->SetOption(option.first.c_str(), option.second.c_str());
 
   // A 3D PDF is written into the run's own staging file, where the poster
@@ -247,9 +261,10 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
 
   result = target->SetInputDocumentOptions(source.get());
   if (result.IsFailure()) return Fail(result, DocumentError(target.get(), output + ": the writer refused the input"));
-  GiveUserOptions(*source, readerOptions_);
+  GiveUserOptions(*source, readerOptions);
   result = LoadSource(input, *source, route_, why);
   if (result.IsFailure()) return Fail(result, why);
+  progress.Show(FileNameOf(output) + ": encoding and saving");
 
   // Re-writing a model keeps the background it came with, unless the user
   // chose another.
@@ -294,14 +309,15 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   // poster wants must be decoded now.
   const bool poster = writesPdf && WantsPoster(writerOptions_);
   sourceScene_ = SceneOf(source.get(), !(sourceGeometryWanted_ || poster));
-  if (writesPdf) return FinishPdf(staging, output);
+  if (writesPdf) return FinishPdf(staging, output, progress);
   return ZUNO_SUCCESS;
 }
 
-ZUNOResult ZUNOTranslator::FinishPdf(ZUNOOutputFile& staging, const std::string& output) {
+ZUNOResult ZUNOTranslator::FinishPdf(ZUNOOutputFile& staging, const std::string& output, ZUNOProgressLine& progress) {
   // A still picture for viewers without 3D; the plain 3D PDF stays when it
   // cannot be added. Without geometry the file has the fixed view anyway.
   if (WantsPoster(writerOptions_) && sourceScene_ && sourceScene_->HasGeometry()) {
+    progress.Show(FileNameOf(output) + ": adding the poster");
     const std::string warning = ZUNOAddPoster(staging.GetStream(), output, *sourceScene_);
     if (!warning.empty()) ZUNOWarningEvent::Fire("%s", warning.c_str());
   }

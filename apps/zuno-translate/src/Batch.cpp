@@ -285,8 +285,9 @@ void RunInWorkers(const Settings& settings, const std::vector<Job>& jobs, Consol
 }  // namespace
 
 int RunOne(const Settings& settings, const std::string& input, const std::string& output, Console& console,
-           uint64_t* triangles) {
+           uint64_t* triangles, bool progress) {
   ZUNOTranslator translator;
+  translator.SetProgress(progress);
   for (const auto& option : settings.writerOptions) translator.SetWriterOption(option.first, option.second);
   for (const auto& option : settings.readerOptions) translator.SetReaderOption(option.first, option.second);
   translator.SetWarningSink(&Console::WarningSink, &console);

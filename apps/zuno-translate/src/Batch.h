@@ -18,9 +18,11 @@
 int RunBatch(const Settings& settings, Console& console);
 
 // Converts one file as the command line asked; returns the exit status.
-// `triangles`, when given, receives the size of the model read.
+// `triangles`, when given, receives the size of the model read. `progress`:
+// a conversion that takes long shows a progress line on a terminal (never
+// in a batch, whose line counts the files).
 int RunOne(const Settings& settings, const std::string& input, const std::string& output, Console& console,
-           uint64_t* triangles = nullptr);
+           uint64_t* triangles = nullptr, bool progress = false);
 
 // A worker of a batch: converts one file like RunOne and writes what became
 // of it to settings.workerOutcome for the batch to read.

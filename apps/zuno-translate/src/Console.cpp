@@ -24,6 +24,7 @@ Console::Console(bool quiet) : quiet_(quiet), terminal_(StandardErrorIsTerminal(
 void Console::Error(const std::string& message) {
   if (record_) record_->error = record_->error.empty() ? OneLine(message) : record_->error + "; " + OneLine(message);
   EndProgress();
+  ClearTerminalLine();
   std::fprintf(stderr, "zuno-translate: error: %s\n", OneLine(message).c_str());
   std::fflush(stderr);
 }
@@ -32,6 +33,7 @@ void Console::Warning(const std::string& message) {
   if (record_) record_->warnings.push_back(OneLine(message));
   if (quiet_) return;
   EndProgress();
+  ClearTerminalLine();
   std::fprintf(stderr, "zuno-translate: warning: %s\n", OneLine(message).c_str());
   std::fflush(stderr);
 }
@@ -64,6 +66,13 @@ void Console::EndProgress() {
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
   progressShown_ = false;
+}
+
+// A conversion's own progress line (ZUNOProgressLine) may stand on the
+// terminal's last line: a message starts on a clean one, and the progress
+// line is drawn again after it.
+void Console::ClearTerminalLine() {
+  if (terminal_) std::fputs("\r\033[K", stderr);
 }
 
 void Console::WarningSink(const char* message, void* self) {

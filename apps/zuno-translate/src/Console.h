@@ -35,6 +35,8 @@ class Console {
   static void WarningSink(const char* message, void* self);
 
  private:
+  void ClearTerminalLine();
+
   bool quiet_;
   bool terminal_;
   bool progressShown_ = false;

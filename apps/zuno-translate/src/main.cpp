@@ -58,7 +58,7 @@ int Run(const std::vector<std::string>& arguments) {
       break;
   }
   if (!settings.workerOutcome.empty()) return RunWorker(settings, console);
-  return RunOne(settings, settings.inputs[0], settings.output, console);
+  return RunOne(settings, settings.inputs[0], settings.output, console, nullptr, !settings.quiet);
 }
 
 }  // namespace
