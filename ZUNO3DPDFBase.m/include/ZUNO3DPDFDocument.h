@@ -71,6 +71,9 @@ class ZUNO3DPDF_API ZUNO3DPDFDocument : public ZUNODocument {
 
  private:
   ZUNOResult SetBackgroundColor(ZUNOString& colour);
+  // Answers a listing request (user option "*.Reader.ListModels") with the
+  // file's one model, under the misc data key "ModelList".
+  void ListTheModel(unsigned int modelSize);
   // Reading: `offset` goes in as object 1's offset and comes out as the first
   // compressed byte; `buffer` comes out standing there, owned by the caller.
   ZUNOResult SetFilePointerToU3DBuffer(unsigned int& offset, ZUNODefaultTxtBuffer*& buffer);

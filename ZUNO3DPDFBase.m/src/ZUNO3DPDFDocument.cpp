@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ZUNO3DPDFComponentReason.h"
+#include "ZUNO3DPDFFixedSections.h"
 #include "ZUNO3DPDFReadUtils.h"
 #include "ZUNO3DPDFStreamHandler.h"
 #include "ZUNO3DPDFStreamHandlerLoader.h"
@@ -334,6 +335,20 @@ const double kViewDirection[3] = {0.9069229960441589, 0.36642101407051086, -0.20
 
 }  // namespace
 
+void ZUNO3DPDFDocument::ListTheModel(unsigned int modelSize) {
+  ZUNOOption* option = nullptr;
+  ZUNOString asked;
+  if (!GetUserOption(ZUNOString(L"*.Reader.ListModels"), option).IsSuccess() || option == nullptr) return;
+  option->GetValue(asked);
+  if (asked.IsEmpty()) return;
+  // The layout's one model: the 3D annotation (object 6, named 3D1) on the
+  // one page, in the columns every PDF reader lists: index, page, kind,
+  // size of the model's data, name.
+  static_assert(zuno3dpdf::Holds(zuno3dpdf::kBody1, "/NM(3D1)"), "the annotation's name");
+  SetMiscData(ZUNOString(L"ModelList"),
+              ZUNOString::FromUTF8("1\t1\t3D annotation\t" + std::to_string(modelSize) + "\t3D1\n"));
+}
+
 ZUNOResult ZUNO3DPDFDocument::DoLoad() {
   // The file is read once per document; a later call reports that one load.
   if (m_loaded) return m_loadResult;
@@ -413,6 +428,7 @@ ZUNOResult ZUNO3DPDFDocument::DoLoad() {
   m_loaded = true;
   m_loadResult = result;
   if (result.IsFailure()) SetLastError(Message("Can not read", name, problem));
+  ListTheModel(static_cast<unsigned int>(lengthNumber));
   return result;
 }
 

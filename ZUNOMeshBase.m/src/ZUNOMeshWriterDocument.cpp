@@ -8,6 +8,7 @@
 #include "MeshOutputFiles.h"
 #include "ZUNORepType.h"
 #include "ZUNOVisualizationRepresentation.h"
+#include "ZUNOWarningEvent.h"
 
 namespace {
 
@@ -104,6 +105,10 @@ ZUNOResult ZUNOMeshWriterDocument::SaveScene() {
   if (!MeshWriteCapturedFiles(files, path, error)) {
     SetLastError(error);
     return ZUNO_FAILURE;
+  }
+  // Converted from the scene: what its reader left out is missing here.
+  for (const std::string& note : scene_->leftOut) {
+    ZUNOWarningEvent::Fire("%s: %s", m_fileHandle->GetPath().GetName().ToUTF8().c_str(), note.c_str());
   }
   return ZUNO_SUCCESS;
 }

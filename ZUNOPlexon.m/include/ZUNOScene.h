@@ -114,6 +114,11 @@ struct ZUNOScene {
   double measuredMin[3] = {0, 0, 0};
   double measuredMax[3] = {0, 0, 0};
 
+  // What the reader left out of its source (animation, extra texture layers,
+  // ...). Writers that convert the scene pass these on as warnings; a writer
+  // that carries `originalU3D` loses none of it and says nothing.
+  std::vector<std::string> leftOut;
+
   bool HasGeometry() const { return geometryError.empty() && !meshes.empty(); }
 };
 

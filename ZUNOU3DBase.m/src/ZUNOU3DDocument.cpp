@@ -61,6 +61,13 @@ void ZUNOU3DDocument::DecodeCarriedGeometry(ZUNOScene& scene, const std::string&
   std::string error;
   if (U3DDecodeScene(scene.originalU3D.data(), scene.originalU3D.size(), decoded, warnings, error)) {
     if (!topName.empty()) ZUNOSceneAddTopNodeForFreeParts(decoded, topName);
+    // Content left out that the measurement named already is not named again
+    // by the writer that converts the scene.
+    decoded.leftOut.erase(std::remove_if(decoded.leftOut.begin(), decoded.leftOut.end(),
+                                         [&](const std::string& note) {
+                                           return std::find(told.begin(), told.end(), note) != told.end();
+                                         }),
+                          decoded.leftOut.end());
     // The decoded scene with what the load put in: the bytes and the box.
     decoded.originalU3D = std::move(scene.originalU3D);
     decoded.hasMeasuredBox = scene.hasMeasuredBox;

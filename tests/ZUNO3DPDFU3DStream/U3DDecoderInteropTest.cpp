@@ -88,6 +88,12 @@ struct Decoded {
     }
     return false;
   }
+  bool LeftOut(const std::string& part) const {
+    for (const std::string& note : scene.leftOut) {
+      if (note.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
 };
 
 Decoded DecodeBlocks(const std::vector<Block>& blocks) {
@@ -137,9 +143,13 @@ TEST(U3DDecoderInteropTest, OtherBlocksAreSkippedWithAWordWhereSomethingIsLeftOu
   blocks.push_back({u3d::kBlockTextureDeclaration, texture.Finish(), {}});
   const Decoded d = DecodeBlocks(blocks);
   ASSERT_TRUE(d.ok) << d.error;
-  EXPECT_TRUE(d.Warned("point or line set"));
-  EXPECT_TRUE(d.Warned("unknown block type 0xFFFFFF99"));
+  // Content the scene does not hold is noted for conversions; damage is a warning.
+  EXPECT_TRUE(d.LeftOut("point or line set"));
+  EXPECT_TRUE(d.LeftOut("unknown block type 0xFFFFFF99"));
+  EXPECT_FALSE(d.Warned("point or line set"));
+  EXPECT_FALSE(d.Warned("unknown block type"));
   EXPECT_TRUE(d.Warned("texture \"Wood\" is damaged or cut short; it is left out"));
+  EXPECT_FALSE(d.LeftOut("Wood"));
   size_t triangles = 0;
   for (const ZUNOSceneMesh& mesh : d.scene.meshes) triangles += mesh.TriangleCount();
   EXPECT_EQ(triangles, 12u);

@@ -414,3 +414,50 @@ TEST_F(TranslateCli, AnInterruptedRunLeavesNoTemporaryFiles) {
     }
   }
 }
+
+TEST_F(TranslateCli, CarriedU3DSaysNothingOfWhatOnlyAConversionLoses) {
+  RequireU3DRoad();
+  // The cube with one block of a type nobody knows after its last block; the
+  // file header's size (bytes 24 to 31) counts it.
+  std::string bytes = ReadFile(kFixtures + "/u3d/cube.u3d");
+  ASSERT_GT(bytes.size(), 32u);
+  const unsigned char extra[] = {0x99, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 0};
+  bytes.append(reinterpret_cast<const char*>(extra), sizeof(extra));
+  uint64_t size = bytes.size();
+  for (int i = 0; i < 8; ++i) bytes[24 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  WriteFile(Path("extra.u3d"), bytes);
+
+  // The U3D input names what it passes on undecoded, once...
+  CliRun run = Run({"extra.u3d", "extra.pdf", "--no-poster"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+  EXPECT_NE(run.err.find("unknown block type 0xFFFFFF99"), std::string::npos) << run.err;
+  // ...and taking it back out of the PDF, byte for byte, loses nothing.
+  run = Run({"extra.pdf", "back.u3d"}, kReadingOn);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(ReadFile(Path("back.u3d")) == bytes);
+  // Re-encoded, the block is gone, and the user is told.
+  run = Run({"extra.pdf", "compact.u3d", "--u3d-compact"}, kReadingOn);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("unknown block type 0xFFFFFF99"), std::string::npos) << run.err;
+}
+
+TEST_F(TranslateCli, ListingOurOwnPdfGivesTheColumnsOfAnyOther) {
+  RequireU3DRoad();
+  const std::string pdf = MakePdf("own.pdf");
+  const size_t u3d = ReadFile(U3DFixtures().front()).size();
+  CliRun own = Run({"own.pdf", "--list"}, kReadingOn);
+  ASSERT_EQ(own.exitCode, 0) << own.err;
+  EXPECT_EQ(own.out, "1\t1\t3D annotation\t" + std::to_string(u3d) + "\t3D1\n");
+  // The same file rewritten by qpdf goes to the general reader: same listing.
+  if (std::system("command -v qpdf >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf not installed";
+  const std::string rewrite = "qpdf '" + pdf + "' '" + Path("other.pdf") + "' 2>/dev/null";
+  std::system(rewrite.c_str());
+  if (!FileExists(Path("other.pdf")) || !FileExists(kPlugins + "/ZUNOPdfScanBase.so")) {
+    GTEST_SKIP() << "no rewritten file or no general PDF reader";
+  }
+  CliRun other = Run({"other.pdf", "--list"}, kReadingOn);
+  ASSERT_EQ(other.exitCode, 0) << other.err;
+  EXPECT_EQ(other.out, own.out);
+}

@@ -49,13 +49,14 @@ class BlockCollector {
     if (!skipped_.empty()) {
       std::string kinds;
       for (const std::string& kind : skipped_) kinds += (kinds.empty() ? "" : ", ") + kind;
-      Warn("blocks that are not decoded are left out (a copy of the U3D data keeps them): " + kinds);
+      LeaveOut("blocks that are not decoded are left out (a copy of the U3D data keeps them): " + kinds);
     }
     return true;
   }
 
  private:
   void Warn(const std::string& message) { diagnostics_.Warn(message); }
+  void LeaveOut(const std::string& message) { diagnostics_.LeaveOut(message); }
   bool Fail(const std::string& message) { return diagnostics_.Fail(message); }
 
   bool ReadHeader(U3DBlockCursor& cursor);
@@ -111,7 +112,7 @@ bool BlockCollector::ReadHeader(U3DBlockCursor& cursor) {
   if (header_.fileSize != size_) Warn("the file header gives a size of " + std::to_string(header_.fileSize) +
                                       " bytes, the data has " + std::to_string(size_) + "; all of it is read");
   if ((header_.profile & kProfileUnitsFactor) && header_.unitsFactor != 1.0) {
-    Warn("the file's units scaling factor is ignored");
+    LeaveOut("the file's units scaling factor is ignored");
   }
   return true;
 }

@@ -49,6 +49,8 @@ bool U3DBytesToWrite(const ZUNOScene& scene, const std::string* positionBitsText
     return false;
   }
   if (!U3DEncodeScene(scene, options, encoded, warnings, error)) return false;
+  // Encoded from the scene: what the scene left out of its source is lost now.
+  warnings.insert(warnings.end(), scene.leftOut.begin(), scene.leftOut.end());
   bytes = &encoded;
   return true;
 }

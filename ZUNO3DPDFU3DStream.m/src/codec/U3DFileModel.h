@@ -92,9 +92,16 @@ struct U3DFileModel {
 // Warnings (each text once) and the first error of one decoding.
 class U3DDiagnostics {
  public:
-  explicit U3DDiagnostics(std::vector<std::string>& warnings) : warnings_(warnings) {}
+  // `leftOut` gathers notes on content the scene does not hold (animation,
+  // extra texture layers, ...): they concern a conversion of the scene, not
+  // the file, which loses nothing while its bytes are carried.
+  U3DDiagnostics(std::vector<std::string>& warnings, std::vector<std::string>& leftOut)
+      : warnings_(warnings), leftOut_(leftOut) {}
   void Warn(const std::string& message) {
     if (warned_.insert(message).second) warnings_.push_back(message);
+  }
+  void LeaveOut(const std::string& message) {
+    if (warned_.insert(message).second) leftOut_.push_back(message);
   }
   // Keeps the first error; always false, for `return Fail(...)`.
   bool Fail(const std::string& message) {
@@ -105,6 +112,7 @@ class U3DDiagnostics {
 
  private:
   std::vector<std::string>& warnings_;
+  std::vector<std::string>& leftOut_;
   std::set<std::string> warned_;
   std::string error_;
 };

@@ -34,7 +34,9 @@ bool U3DMeasureFile(const uint8_t* data, size_t size, U3DFileMeasure& measure, s
     return false;
   }
   try {
-    u3d::U3DDiagnostics diagnostics(warnings);
+    // The measured file is the input itself: what a conversion would leave out
+    // is worth a word here too.
+    u3d::U3DDiagnostics diagnostics(warnings, warnings);
     u3d::U3DFileModel file;
     ZUNOScene instances;
     if (!u3d::U3DCollectBlocks(data, size, u3d::U3DCollectDepth::kPositionsOnly, file, diagnostics) ||

@@ -28,6 +28,7 @@ class SceneAssembler {
 
  private:
   void Warn(const std::string& message) { diagnostics_.Warn(message); }
+  void LeaveOut(const std::string& message) { diagnostics_.LeaveOut(message); }
   bool Fail(const std::string& message) { return diagnostics_.Fail(message); }
 
   bool CheckMesh(U3DMeshRecord& record);
@@ -121,18 +122,18 @@ bool IsIdentity(const float m[16]) {
 ZUNOSceneTexture SceneAssembler::TextureOf(const U3DLitTextureShaderBlock& shader, ZUNOScene& out) {
   ZUNOSceneTexture texture;
   if (shader.layers.empty()) return texture;
-  if (shader.layers.size() > 1) Warn("shader \"" + shader.name + "\": texture layers after the first are left out");
+  if (shader.layers.size() > 1) LeaveOut("shader \"" + shader.name + "\": texture layers after the first are left out");
   if ((shader.channels & 0x1) == 0) {
     Warn("shader \"" + shader.name + "\" has no first texture layer; its textures are left out");
     return texture;
   }
   const U3DTextureLayer& layer = shader.layers[0];
   if (layer.mode != 0) {
-    Warn("shader \"" + shader.name + "\": textures on coordinates the viewer generates are left out");
+    LeaveOut("shader \"" + shader.name + "\": textures on coordinates the viewer generates are left out");
     return texture;
   }
   if (!IsIdentity(layer.textureTransform) || !IsIdentity(layer.wrapTransform)) {
-    Warn("shader \"" + shader.name + "\": a texture layer's transform is ignored");
+    LeaveOut("shader \"" + shader.name + "\": a texture layer's transform is ignored");
   }
   texture.image = ImageFor(layer.textureName, out);
   texture.wrapU = (layer.repeat & kLayerRepeatU) ? ZUNOTextureWrap::Repeat : ZUNOTextureWrap::Clamp;
@@ -151,7 +152,7 @@ int32_t SceneAssembler::MaterialFor(const U3DShadingModifierBlock* modifier, uin
   // attributes 0 are taken to mean every renderable, as their writers meant.
   if (modifier && (modifier->attributes == 0 || (modifier->attributes & kShadingMeshes)) &&
       shadingId < modifier->shaderLists.size() && !modifier->shaderLists[shadingId].empty()) {
-    if (modifier->shaderLists[shadingId].size() > 1) Warn("extra shader passes are left out");
+    if (modifier->shaderLists[shadingId].size() > 1) LeaveOut("extra shader passes are left out");
     const U3DLitTextureShaderBlock* shader = shaders_.Find(modifier->shaderLists[shadingId][0]);
     if (shader != nullptr) {
       vertexColors = (shader->attributes & kShaderVertexColors) != 0;
@@ -267,12 +268,12 @@ bool SceneAssembler::SceneMesh(size_t recordIndex, uint32_t shadingId, int32_t m
       TakeCorners(m.faceDiffuse, faces, 3, 0, mesh.colorIndices);
       DropIfPerPosition(mesh.colorIndices, mesh, mesh.colors.size() / 4);
     } else {
-      Warn("vertex colours that their shader does not use are left out");
+      LeaveOut("vertex colours that their shader does not use are left out");
     }
   }
-  if (shading.attributes & kShadingSpecularColors) Warn("specular vertex colours are left out");
+  if (shading.attributes & kShadingSpecularColors) LeaveOut("specular vertex colours are left out");
   if (shading.textureLayers > 0 && !m.faceTexCoords.empty()) {
-    if (shading.textureLayers > 1) Warn("texture coordinate layers after the first are left out");
+    if (shading.textureLayers > 1) LeaveOut("texture coordinate layers after the first are left out");
     mesh.texCoords.reserve(m.texCoords.size() / 2);
     for (size_t i = 0; i + 3 < m.texCoords.size(); i += 4) {
       mesh.texCoords.push_back(m.texCoords[i]);
@@ -294,7 +295,7 @@ bool SceneAssembler::MeshesOf(const U3DNodeBlock& node, std::vector<uint32_t>& m
   auto found = meshByName_.find(node.resourceName);
   if (found == meshByName_.end()) {
     if (otherResources_.count(node.resourceName)) {
-      Warn("node \"" + node.name + "\" shows a point or line set; these are left out");
+      LeaveOut("node \"" + node.name + "\" shows a point or line set; these are left out");
     } else {
       Warn("node \"" + node.name + "\" shows \"" + node.resourceName + "\", which no block declares; it is left out");
     }

@@ -2,6 +2,7 @@
 // the scene from them.
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "U3DCodec.h"
@@ -15,9 +16,11 @@ bool U3DDecodeScene(const uint8_t* data, size_t size, ZUNOScene& out, std::vecto
     return false;
   }
   try {
-    u3d::U3DDiagnostics diagnostics(warnings);
+    std::vector<std::string> leftOut;
+    u3d::U3DDiagnostics diagnostics(warnings, leftOut);
     u3d::U3DFileModel file;
     if (u3d::U3DCollectBlocks(data, size, u3d::U3DCollectDepth::kWholeMeshes, file, diagnostics) && u3d::U3DAssembleScene(file, out, diagnostics)) {
+      out.leftOut = std::move(leftOut);
       return true;
     }
     error = diagnostics.Error().empty() ? std::string("the U3D file cannot be read") : diagnostics.Error();
