@@ -116,19 +116,57 @@ bool ReadNumbers(QPDFObjectHandle array, double* out, int count) {
   return true;
 }
 
-// The target and radius of a 3D view dictionary, as the camera's position
-// plus the orbit distance along its view axis; the radius is half that
-// distance, the way our own files frame their model.
+// The projection of a 3D view (/P): orthographic with its scale /OS, or
+// perspective with its field of view /FOV; what is missing or unusable keeps
+// the PDF defaults (perspective, 30 degrees; scale 1).
+void ReadProjection(QPDFObjectHandle projection, ZUNOScene::Camera& camera) {
+  if (!projection.isDictionary()) return;
+  if (projection.getKey("/Subtype").isNameAndEquals("/O")) {
+    camera.orthographic = true;
+    QPDFObjectHandle scale = projection.getKey("/OS");
+    if (scale.isNumber() && std::isfinite(scale.getNumericValue()) && scale.getNumericValue() > 0)
+      camera.orthoScale = scale.getNumericValue();
+    return;
+  }
+  QPDFObjectHandle fov = projection.getKey("/FOV");
+  if (fov.isNumber() && std::isfinite(fov.getNumericValue()) && fov.getNumericValue() > 0 &&
+      fov.getNumericValue() < 180)
+    camera.fieldOfView = fov.getNumericValue();
+}
+
+// True when the nine numbers are a rotation near enough (unit axes at right
+// angles) for a camera: a picture through anything else would be distorted.
+bool IsRotation(const double* m) {
+  for (int a = 0; a < 3; ++a) {
+    for (int b = a; b < 3; ++b) {
+      const double dot = m[3 * a] * m[3 * b] + m[3 * a + 1] * m[3 * b + 1] + m[3 * a + 2] * m[3 * b + 2];
+      if (std::fabs(dot - (a == b ? 1.0 : 0.0)) > 1e-3) return false;
+    }
+  }
+  return true;
+}
+
+// A 3D view dictionary: its whole camera (/C2W, with /MS /M or no /MS) and
+// projection, and the target and radius it frames, as the camera's position
+// plus the orbit distance /CO along its view axis (the radius is half that
+// distance, the way our own files frame their model).
 void ReadView(QPDFObjectHandle view, PdfModel& model) {
   if (!view.isDictionary()) return;
   double c2w[12];
   QPDFObjectHandle co = view.getKey("/CO");
-  if (ReadNumbers(view.getKey("/C2W"), c2w, 12) && co.isNumber()) {
-    const double distance = co.getNumericValue();
-    if (std::isfinite(distance) && distance > 0) {
-      for (int i = 0; i < 3; ++i) model.viewTarget[i] = static_cast<float>(c2w[9 + i] + distance * c2w[6 + i]);
-      model.viewRadius = static_cast<float>(distance * 0.5);
-      model.hasView = true;
+  QPDFObjectHandle source = view.getKey("/MS");
+  const bool matrix = !source.isName() || source.isNameAndEquals("/M");
+  if (matrix && ReadNumbers(view.getKey("/C2W"), c2w, 12) && IsRotation(c2w)) {
+    model.hasCamera = true;
+    for (int i = 0; i < 12; ++i) model.camera.cameraToWorld[i] = c2w[i];
+    ReadProjection(view.getKey("/P"), model.camera);
+    if (co.isNumber()) {
+      const double distance = co.getNumericValue();
+      if (std::isfinite(distance) && distance > 0) {
+        for (int i = 0; i < 3; ++i) model.viewTarget[i] = static_cast<float>(c2w[9 + i] + distance * c2w[6 + i]);
+        model.viewRadius = static_cast<float>(distance * 0.5);
+        model.hasView = true;
+      }
     }
   }
   QPDFObjectHandle background = view.getKey("/BG");

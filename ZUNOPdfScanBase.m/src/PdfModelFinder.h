@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ZUNOScene.h"
+
 // A U3D model found in a PDF, with the default view and background that the
 // file gives for it.
 struct PdfModel {
@@ -15,6 +17,9 @@ struct PdfModel {
   bool hasView = false;
   float viewTarget[3] = {0, 0, 0};
   float viewRadius = 0;
+  // The view's whole camera and projection, when its /C2W gives it.
+  bool hasCamera = false;
+  ZUNOScene::Camera camera;
   bool hasBackground = false;
   float background[3] = {0, 0, 0};
 };

@@ -89,6 +89,8 @@ ZUNOResult ZUNOPdfScanDocument::LoadOnce() {
     for (int i = 0; i < 3; ++i) scene->viewTarget[i] = model.viewTarget[i];
     scene->viewRadius = model.viewRadius;
   }
+  scene->hasCamera = model.hasCamera;
+  scene->camera = model.camera;
   if (model.hasBackground) {
     scene->hasBackground = true;
     for (int i = 0; i < 3; ++i) scene->background[i] = model.background[i];

@@ -96,6 +96,20 @@ struct ZUNOScene {
   float viewTarget[3] = {0, 0, 0};
   float viewRadius = 0;
 
+  // The whole camera of that default view, when a 3D PDF of another tool
+  // gives one: camera x, y and z axes then position in world coordinates (a
+  // /C2W; the camera looks along its z axis) and the projection, so that a
+  // picture of the default view shows what that file shows. Our own files
+  // frame their model from the box and leave it unset.
+  struct Camera {
+    double cameraToWorld[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    bool orthographic = false;
+    double orthoScale = 1;     // /OS: camera units times this give fractions of the smaller side
+    double fieldOfView = 30;   // /FOV, degrees across the smaller side
+  };
+  bool hasCamera = false;
+  Camera camera;
+
   bool hasBackground = false;
   float background[3] = {0, 0, 0};   // r g b, 0 to 1
 

@@ -27,7 +27,8 @@ struct ZUNORenderCamera {
 ZUNORENDER_API ZUNORenderCamera ZUNORenderDefaultCamera(const float centre[3], float radius);
 
 // Cameras for previews: "iso", "front", "top", "left", and "default" (the 3D
-// PDF's default view), each framing the scene's bounding sphere. False with a
+// PDF's default view: the camera the scene carries from a file of another
+// tool, else our own default view), each framing the scene's bounding sphere. False with a
 // message for another name or a scene without geometry.
 ZUNORENDER_API bool ZUNORenderNamedCamera(const ZUNOScene& scene, const std::string& name,
                                           ZUNORenderCamera& camera, std::string& error);

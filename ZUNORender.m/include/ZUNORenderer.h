@@ -19,7 +19,9 @@ struct ZUNORenderOptions {
 
 // Draws every mesh of the scene under its nodes' transforms: depth-tested
 // triangles, the materials' diffuse colours or the per-vertex colours, lit by
-// a headlight (light from the camera, both sides of a triangle lit). The same
+// a headlight (light from the camera, both sides of a triangle lit); a part
+// whose colour is close to the background is lifted and rim-lit so that it
+// stands out (the background stays as given). The same
 // input always gives the same pixels. False with a message for a size out of
 // range (1 to 16384 each way, at most 64 million samples) or when memory runs out.
 ZUNORENDER_API bool ZUNORenderScene(const ZUNOScene& scene, const ZUNORenderCamera& camera,

@@ -74,6 +74,14 @@ bool ZUNORenderNamedCamera(const ZUNOScene& scene, const std::string& name, ZUNO
   if (!(radius > 0) || !std::isfinite(radius)) radius = 1.0;
   const float c[3] = {static_cast<float>(centre[0]), static_cast<float>(centre[1]), static_cast<float>(centre[2])};
   if (name == "default") {
+    // A file of another tool shows its own camera; ours frame the box.
+    if (scene.hasCamera) {
+      for (int i = 0; i < 12; ++i) camera.cameraToWorld[i] = scene.camera.cameraToWorld[i];
+      camera.orthographic = scene.camera.orthographic;
+      camera.orthoScale = scene.camera.orthoScale;
+      camera.fieldOfView = scene.camera.fieldOfView;
+      return true;
+    }
     camera = ZUNORenderDefaultCamera(c, static_cast<float>(radius));
     return true;
   }

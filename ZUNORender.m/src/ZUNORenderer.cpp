@@ -116,6 +116,13 @@ class Rasterizer {
     }
     halfW_ = target.width * 0.5;
     halfH_ = target.height * 0.5;
+    double luma = 0;
+    for (int i = 0; i < 3; ++i) {
+      const float c = options.background[i];
+      background_[i] = std::isfinite(c) ? std::clamp(c, 0.0f, 1.0f) : 0.0f;
+      luma += background_[i] / 3.0;
+    }
+    contrastTone_ = luma < 0.5 ? 1.0 : 0.0;
   }
 
   void DrawMesh(const ZUNOScene& scene, const ZUNOSceneMesh& mesh, const double world[16],
@@ -175,7 +182,7 @@ class Rasterizer {
             for (int r = 0; r < 3; ++r) colour[r] = src[r];
           }
         }
-        if (!Project(p[k], n, colour, s[k])) {
+        if (!Project(p[k], n, colour, texture == nullptr, s[k])) {
           valid = false;
           break;
         }
@@ -197,7 +204,8 @@ class Rasterizer {
   }
 
   // Camera space, headlight shading, then sample coordinates.
-  bool Project(const double p[3], const double n[3], const float colour[3], ScreenVertex& out) const {
+  // `plain`: the colour is the surface's own (no texture multiplies it).
+  bool Project(const double p[3], const double n[3], const float colour[3], bool plain, ScreenVertex& out) const {
     const double* m = c2w_;
     const double d[3] = {p[0] - m[9], p[1] - m[10], p[2] - m[11]};
     const double cx = d[0] * m[0] + d[1] * m[1] + d[2] * m[2];
@@ -220,12 +228,37 @@ class Rasterizer {
     out.x = static_cast<float>(x);
     out.y = static_cast<float>(y);
     out.depth = static_cast<float>(camera_.orthographic ? cz : 1.0 / cz) * (camera_.orthographic ? 1.f : -1.f);
-    out.r = static_cast<float>(std::min(1.0, colour[0] * light));
-    out.g = static_cast<float>(std::min(1.0, colour[1] * light));
-    out.b = static_cast<float>(std::min(1.0, colour[2] * light));
+    double lit[3];
+    Shade(colour, plain, cosine, light, lit);
+    out.r = static_cast<float>(lit[0]);
+    out.g = static_cast<float>(lit[1]);
+    out.b = static_cast<float>(lit[2]);
     out.iw = camera_.orthographic ? 1.0f : static_cast<float>(1.0 / cz);
     out.tu = out.tv = 0;
     return true;
+  }
+
+  // The headlight's colour. A colour within kNearBackground of the
+  // background in every channel would vanish into it (a black part on the
+  // default black background): it is lifted a third of the way to the
+  // opposite tone and given a rim light that grows where the surface turns
+  // away from the camera, so the part and its outline stand out. Other
+  // colours, and textured ones (whose texels decide), are lit as they are.
+  void Shade(const float colour[3], bool plain, double cosine, double light, double out[3]) const {
+    constexpr double kNearBackground = 0.2;
+    constexpr double kLift = 0.35;
+    constexpr double kRim = 0.6;
+    bool near = plain;
+    for (int i = 0; i < 3; ++i) near = near && std::fabs(colour[i] - background_[i]) < kNearBackground;
+    const double turned = 1.0 - cosine;
+    for (int i = 0; i < 3; ++i) {
+      if (!near) {
+        out[i] = std::min(1.0, colour[i] * light);
+        continue;
+      }
+      const double lifted = (colour[i] + (contrastTone_ - colour[i]) * kLift) * light;
+      out[i] = std::clamp(lifted + (contrastTone_ - lifted) * kRim * turned * turned, 0.0, 1.0);
+    }
   }
 
   void DrawTriangle(ScreenVertex v[3], const ZUNORenderTexture* texture) {
@@ -316,6 +349,8 @@ class Rasterizer {
   double c2w_[12];
   double scale_ = 1;
   double halfW_ = 0, halfH_ = 0;
+  float background_[3] = {1.0f, 1.0f, 1.0f};
+  double contrastTone_ = 0;  // 1 (white) on a dark background, 0 on a light one
 };
 
 // Below this many samples the rows are cleared and averaged on the calling

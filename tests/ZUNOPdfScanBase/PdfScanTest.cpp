@@ -114,6 +114,12 @@ TEST_F(PdfScan, FindsTheModelInEveryFormAndFileLayout) {
           EXPECT_FLOAT_EQ(model.background[i], kTestBackground[i]);
         }
         EXPECT_FLOAT_EQ(model.viewRadius, kTestViewRadius);
+        // The whole camera of the chosen view, not of another in the file.
+        ASSERT_TRUE(model.hasCamera);
+        const double c2w[12] = {-1, 0, 0, 0, 0, 1, 0, 1, 0, 1, -6, 3};
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(model.camera.cameraToWorld[i], c2w[i]) << i;
+        EXPECT_TRUE(model.camera.orthographic);
+        EXPECT_EQ(model.camera.orthoScale, 0.0625);
       }
     }
   }

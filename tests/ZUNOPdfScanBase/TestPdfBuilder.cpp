@@ -13,11 +13,11 @@ namespace {
 
 std::string Bytes(const std::vector<uint8_t>& data) { return std::string(data.begin(), data.end()); }
 
-// A view looking along +y at the target from /CO 8 away.
+// A view looking along +y at the target from /CO 8 away, orthographic.
 QPDFObjectHandle View() {
   return QPDFObjectHandle::parse(
       "<< /Type /3DView /XN (Default) /MS /M /CO 8 "
-      "/C2W [ -1 0 0 0 0 1 0 1 0 1 -6 3 ] "
+      "/C2W [ -1 0 0 0 0 1 0 1 0 1 -6 3 ] /P << /Subtype /O /OS 0.0625 /OB /Min >> "
       "/BG << /Type /3DBG /Subtype /SC /C [ 0.25 0.5 0.75 ] >> >>");
 }
 

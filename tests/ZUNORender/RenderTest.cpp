@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "ZUNORenderCamera.h"
@@ -80,6 +81,25 @@ TEST(RenderCamera, NamedViewsAreTheWrittenNamedViews) {
   }
 }
 
+TEST(RenderCamera, DefaultViewOfAnotherToolsFileIsItsOwnCamera) {
+  const float lo[3] = {0, 0, 0}, hi[3] = {10, 20, 20}, grey[3] = {0.5f, 0.5f, 0.5f};
+  ZUNOScene scene = BoxScene(lo, hi, grey);
+  scene.hasCamera = true;
+  const double c2w[12] = {0, 1, 0, 0, 0, 1, 1, 0, 0, -40, 10, 10};
+  for (int i = 0; i < 12; ++i) scene.camera.cameraToWorld[i] = c2w[i];
+  scene.camera.orthographic = false;
+  scene.camera.fieldOfView = 40;
+  ZUNORenderCamera camera;
+  std::string error;
+  ASSERT_TRUE(ZUNORenderNamedCamera(scene, "default", camera, error)) << error;
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(camera.cameraToWorld[i], c2w[i]) << i;
+  EXPECT_FALSE(camera.orthographic);
+  EXPECT_EQ(camera.fieldOfView, 40);
+  // The named views still frame the box.
+  ASSERT_TRUE(ZUNORenderNamedCamera(scene, "left", camera, error)) << error;
+  EXPECT_NEAR(camera.cameraToWorld[9], -25, 1e-3);
+}
+
 TEST(RenderCamera, ReadsTheViewBackFromOurObjects) {
   const std::string objects =
       "\r9 0 obj\r<</Type /3DView /CO 30.000 /XN(Default) /SA 23 0 R /LS 20 0 R /NA[] /NR true /P 18 0 R /RM 12 0 R "
@@ -98,6 +118,52 @@ TEST(RenderCamera, ReadsTheViewBackFromOurObjects) {
       "\r18 0 obj\r<</Subtype /P /FOV 30.0/PS /Min>>\rendobj\r";
   EXPECT_FALSE(ZUNORenderCameraFromOwnPDF(fixed, camera));
   EXPECT_FALSE(ZUNORenderCameraFromOwnPDF("not a pdf", camera));
+}
+
+TEST(Render, APartTheColourOfTheBackgroundStandsOutFromIt) {
+  // The front face of a box, seen square on, in the picture's middle.
+  const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
+  struct Case {
+    const char* name;
+    float part[3];
+    float background[3];
+  };
+  const Case cases[] = {
+      {"black on black", {0, 0, 0}, {0, 0, 0}},
+      {"dark grey on black", {0.1f, 0.1f, 0.12f}, {0, 0, 0}},
+      {"white on white", {1, 1, 1}, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ZUNOScene scene = BoxScene(lo, hi, c.part);
+    ZUNORenderCamera camera;
+    std::string error;
+    ASSERT_TRUE(ZUNORenderNamedCamera(scene, "front", camera, error)) << error;
+    ZUNORenderOptions options;
+    options.width = options.height = 100;
+    for (int i = 0; i < 3; ++i) options.background[i] = c.background[i];
+    ZUNOImage image;
+    ASSERT_TRUE(ZUNORenderScene(scene, camera, options, image, error)) << error;
+    // The background stays as given; the part differs from it clearly.
+    const uint8_t* corner = image.Pixel(0, 0);
+    const uint8_t* face = image.Pixel(50, 50);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(corner[i], static_cast<uint8_t>(c.background[i] * 255.0f + 0.5f)) << i;
+      EXPECT_GT(std::abs(int(face[i]) - int(corner[i])), 60) << i;
+    }
+  }
+  // A colour far from the background is lit as before: grey, square on, at full light.
+  const float grey[3] = {0.5f, 0.5f, 0.5f};
+  const ZUNOScene scene = BoxScene(lo, hi, grey);
+  ZUNORenderCamera camera;
+  std::string error;
+  ASSERT_TRUE(ZUNORenderNamedCamera(scene, "front", camera, error)) << error;
+  ZUNORenderOptions options;
+  options.width = options.height = 100;
+  options.background[0] = options.background[1] = options.background[2] = 0;
+  ZUNOImage image;
+  ASSERT_TRUE(ZUNORenderScene(scene, camera, options, image, error)) << error;
+  EXPECT_EQ(image.Pixel(50, 50)[0], 128);
 }
 
 TEST(Render, FrontViewPutsTheCubeWhereTheCameraSays) {
