@@ -59,6 +59,7 @@ class Walker {
     ToColumnMajor(location, node.transform);
     tree_.nodes.push_back(std::move(node));
     tree_.nodePart.push_back(-1);
+    tree_.nameFromParent.push_back(false);
     return static_cast<int32_t>(tree_.nodes.size() - 1);
   }
 
@@ -86,8 +87,10 @@ class Walker {
       // name of what encloses it.
       std::string name = CadLabelName(component);
       if (IsStandInName(name)) name = CadLabelName(referred);
-      if (IsStandInName(name)) name = tree_.nodes[static_cast<size_t>(node)].name;
+      const bool fromParent = IsStandInName(name);
+      if (fromParent) name = tree_.nodes[static_cast<size_t>(node)].name;
       const int32_t child = AddNode(std::move(name), node, XCAFDoc_ShapeTool::GetLocation(component));
+      tree_.nameFromParent[static_cast<size_t>(child)] = fromParent;
       // The instance's colour first, then the definition's, then what
       // encloses it.
       CadColor inherited = color;

@@ -26,6 +26,10 @@ struct CadAssemblyTree {
   std::vector<ZUNOSceneNode> nodes;        // parents before children; no meshes yet
   std::vector<CadPartUse> parts;           // distinct part uses
   std::vector<int32_t> nodePart;           // per node: index into parts, -1 when it shows none
+  // Per node: whether the file named neither the instance nor its part, so
+  // that the node took the name of what encloses it (how STEP files hold a
+  // product's own shape).
+  std::vector<bool> nameFromParent;
   std::vector<std::string> skipped;        // names of what could not be placed (cycles, depth)
 };
 

@@ -1,5 +1,6 @@
 #include "CadSceneBuilder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -139,18 +140,56 @@ std::vector<PartMeshes> ConvertParts(const CadXdeDocument& document, const CadAs
   return partMeshes;
 }
 
+// outer = outer * inner, both column-major 4x4.
+void ComposeInto(double outer[16], const double inner[16]) {
+  double product[16];
+  for (int column = 0; column < 4; ++column) {
+    for (int row = 0; row < 4; ++row) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += outer[k * 4 + row] * inner[column * 4 + k];
+      product[column * 4 + row] = sum;
+    }
+  }
+  std::copy(product, product + 16, outer);
+}
+
 // Moves the nodes into the scene with the meshes they show, leaving out
 // leaves whose part has no faces. Part nodes are leaves, so dropping them
-// only renumbers the nodes after them.
+// only renumbers the nodes after them. A leaf named after what encloses it
+// (the file named neither it nor its shape) that is the only thing left
+// under an instance is that instance's shape: the instance shows its meshes
+// itself, one tree entry rather than two of one name.
 void PlaceParts(CadAssemblyTree& tree, const std::vector<PartMeshes>& partMeshes, ZUNOScene& scene,
                 CadSceneReport& report) {
-  std::vector<int32_t> newIndex(tree.nodes.size(), -1);
-  for (size_t n = 0; n < tree.nodes.size(); ++n) {
+  const size_t count = tree.nodes.size();
+  std::vector<bool> kept(count, false);
+  std::vector<size_t> keptChildren(count, 0);
+  for (size_t n = 0; n < count; ++n) {
     const int32_t part = tree.nodePart[n];
-    if (part >= 0 && !partMeshes[static_cast<size_t>(part)].hasFaces) continue;
+    kept[n] = part < 0 || partMeshes[static_cast<size_t>(part)].hasFaces;
+    const int32_t parent = tree.nodes[n].parent;
+    if (kept[n] && parent >= 0) ++keptChildren[static_cast<size_t>(parent)];
+  }
+  std::vector<int32_t> newIndex(count, -1);
+  for (size_t n = 0; n < count; ++n) {
+    if (!kept[n]) continue;
+    const int32_t part = tree.nodePart[n];
     ZUNOSceneNode node = std::move(tree.nodes[n]);
-    if (node.parent >= 0) node.parent = newIndex[static_cast<size_t>(node.parent)];
     if (part >= 0) node.meshes = partMeshes[static_cast<size_t>(part)].meshes;
+    const int32_t parent = node.parent;
+    const bool foldIntoParent = part >= 0 && tree.nameFromParent[n] && parent >= 0 &&
+                                keptChildren[static_cast<size_t>(parent)] == 1 &&
+                                tree.nodePart[static_cast<size_t>(parent)] < 0 &&
+                                newIndex[static_cast<size_t>(parent)] >= 0;
+    if (foldIntoParent) {
+      ZUNOSceneNode& instance = scene.nodes[static_cast<size_t>(newIndex[static_cast<size_t>(parent)])];
+      ComposeInto(instance.transform, node.transform);
+      instance.meshes = std::move(node.meshes);
+      if (!instance.meshes.empty()) ++report.instances;
+      newIndex[n] = newIndex[static_cast<size_t>(parent)];
+      continue;
+    }
+    if (parent >= 0) node.parent = newIndex[static_cast<size_t>(parent)];
     if (!node.meshes.empty()) ++report.instances;
     newIndex[n] = static_cast<int32_t>(scene.nodes.size());
     scene.nodes.push_back(std::move(node));

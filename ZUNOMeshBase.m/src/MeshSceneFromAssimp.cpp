@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
 #include <utility>
 
 namespace {
@@ -197,8 +195,7 @@ std::string MeshBaseName(const std::string& name, size_t siblings) {
 }
 
 // Nodes the file left unnamed take the name of the mesh they show, else the
-// file's name and a number; then every name is made unique with " (2)",
-// " (3)" and so on, as the model tree needs.
+// file's name and a number.
 void NameNodes(ZUNOScene& scene, const std::string& fileStem) {
   size_t unnamed = 0;
   for (ZUNOSceneNode& node : scene.nodes) {
@@ -209,20 +206,6 @@ void NameNodes(ZUNOScene& scene, const std::string& fileStem) {
     }
     if (IsPlaceholderName(name) || IsIndexName(name)) name = fileStem + " " + std::to_string(++unnamed);
     node.name = name;
-  }
-  std::map<std::string, size_t> uses;
-  std::set<std::string> taken;
-  for (const ZUNOSceneNode& node : scene.nodes) taken.insert(node.name);
-  for (ZUNOSceneNode& node : scene.nodes) {
-    size_t& count = uses[node.name];
-    if (++count == 1) continue;
-    std::string unique;
-    do {
-      unique = node.name + " (" + std::to_string(count++) + ")";
-    } while (taken.count(unique) != 0);
-    --count;
-    taken.insert(unique);
-    node.name = unique;
   }
 }
 

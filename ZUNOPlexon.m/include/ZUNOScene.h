@@ -183,6 +183,10 @@ ZUNOPLEXON_API void ZUNOSceneWorldTransform(const ZUNOScene& scene, int32_t inde
 // readers do for the internal option "AddTopNodeForFreeParts".
 ZUNOPLEXON_API void ZUNOSceneAddTopNodeForFreeParts(ZUNOScene& scene, const std::string& name);
 
+// Makes the node names unique, as a model tree needs: the second and later
+// nodes of one name get " (2)", " (3)" and so on (skipping names taken).
+ZUNOPLEXON_API void ZUNOSceneMakeNodeNamesUnique(ZUNOScene& scene);
+
 // A copy of `mesh` where every attribute is indexed by `indices` (corners
 // that differ in any attribute become separate positions). Handy for
 // writers of formats with one index per vertex.

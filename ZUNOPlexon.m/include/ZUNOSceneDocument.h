@@ -47,7 +47,7 @@ class ZUNOPLEXON_API ZUNOSceneDocument : public ZUNODocument {
   ZUNOResult DoGetBoundingBox(double box[6]) override;
 
   // Makes `scene` the document's model, replacing an earlier one, with its
-  // meshes welded (ZUNOSceneWeld) and, for a reader that has an up axis,
+  // meshes welded (ZUNOSceneWeld), node names unique and, for a reader that has an up axis,
   // turned onto +Z up. Null, an unknown kZUNOUpAxisOption, or running out of
   // memory gives ZUNO_FAILURE and keeps what was there.
   ZUNOResult SetScene(std::shared_ptr<ZUNOScene> scene);

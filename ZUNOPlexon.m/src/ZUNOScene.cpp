@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -97,6 +98,23 @@ void ZUNOSceneAddTopNodeForFreeParts(ZUNOScene& scene, const std::string& name) 
   top.name = name;
   // A root may go last: only children must come after their parents.
   scene.nodes.push_back(std::move(top));
+}
+
+void ZUNOSceneMakeNodeNamesUnique(ZUNOScene& scene) {
+  std::set<std::string> taken;
+  for (const ZUNOSceneNode& node : scene.nodes) taken.insert(node.name);
+  std::map<std::string, size_t> uses;
+  for (ZUNOSceneNode& node : scene.nodes) {
+    size_t& count = uses[node.name];
+    if (++count == 1) continue;
+    std::string unique;
+    do {
+      unique = node.name + " (" + std::to_string(count++) + ")";
+    } while (taken.count(unique) != 0);
+    --count;
+    taken.insert(unique);
+    node.name = unique;
+  }
 }
 
 namespace {

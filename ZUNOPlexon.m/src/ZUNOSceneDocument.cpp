@@ -89,6 +89,7 @@ ZUNOResult ZUNOSceneDocument::SetScene(std::shared_ptr<ZUNOScene> scene) {
   // Readers hand over corners as their formats list them; shared positions
   // keep the model small whatever the format.
   ZUNOSceneWeld(*scene);
+  ZUNOSceneMakeNodeNamesUnique(*scene);
   // Memory-managed: a failed allocation yields null.
   std::unique_ptr<ZUNOVisualizationRepresentation> representation(new ZUNOVisualizationRepresentation(scene));
   if (!representation) return Fail("out of memory");

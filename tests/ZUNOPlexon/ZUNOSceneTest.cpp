@@ -155,3 +155,16 @@ TEST(ZUNOSceneTest, BaseColorImageFollowsValidIndicesOnly) {
 }
 
 }  // namespace
+
+TEST(ZUNOSceneTest, NodeNamesAreMadeUniqueWithAVisibleNumber) {
+  ZUNOScene scene;
+  for (const char* name : {"Bolt", "Nut", "Bolt", "Bolt (2)", "Bolt", "Nut"}) {
+    ZUNOSceneNode node;
+    node.name = name;
+    scene.nodes.push_back(node);
+  }
+  ZUNOSceneMakeNodeNamesUnique(scene);
+  std::vector<std::string> names;
+  for (const ZUNOSceneNode& node : scene.nodes) names.push_back(node.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Bolt", "Nut", "Bolt (3)", "Bolt (2)", "Bolt (4)", "Nut (2)"}));
+}

@@ -26,6 +26,7 @@ struct RealModel {
   int64_t triangles;          // drawn, instances counted; -1 when the file states none (CAD)
   bool yUp;                   // its vertices are +Y up: the PDF's world is (x, -z, y) of them
   const char* name;           // a node name the tree must hold; empty for none
+  const char* absent;         // a node name it must not hold; empty for none
   bool large;                 // left out of sanitizer builds
 };
 
@@ -33,14 +34,15 @@ void PrintTo(const RealModel& model, std::ostream* os) { *os << model.file; }
 
 // Figures from the fixtures' README.
 const RealModel kModels[] = {
-    {"igea.ply", 268686, true, "", true},
-    {"stanford-bunny.obj", 69451, true, "", true},
-    {"fandisk.obj", 12946, true, "", false},
-    {"Duck.glb", 4212, false, "", false},
-    {"BoxTextured.glb", 12, false, "", false},
-    {"2CylinderEngine.glb", 121496, false, "Lifter_123-923_0_Parts_1", true},
-    {"as1_pe_203.stp", -1, false, "", false},
-    {"splinecage.stp", -1, false, "", false},
+    {"igea.ply", 268686, true, "", "", true},
+    {"stanford-bunny.obj", 69451, true, "", "", true},
+    {"fandisk.obj", 12946, true, "", "", false},
+    {"Duck.glb", 4212, false, "", "", false},
+    {"BoxTextured.glb", 12, false, "BoxTextured 1", "", false},
+    {"2CylinderEngine.glb", 121496, false, "Lifter_123-923_0_Parts_1 (2)", "", true},
+    // Six bolts, each one entry of the tree (not a group and a model).
+    {"as1_pe_203.stp", -1, false, "BOLT (6)", "BOLT (7)", false},
+    {"splinecage.stp", -1, false, "", "", false},
 };
 
 using Box = std::array<float, 6>;   // min x y z, max x y z
@@ -154,7 +156,10 @@ TEST_P(RealModels, ArriveWholeUprightAndNamed) {
   // assimp's placeholders for unnamed nodes are no names for a person.
   EXPECT_EQ(tree.find("\"nodes["), std::string::npos);
   if (model.name[0] != '\0') {
-    EXPECT_NE(tree.find(std::string("\"") + model.name + "\""), std::string::npos);
+    EXPECT_NE(tree.find(std::string("\"") + model.name + "\""), std::string::npos) << model.name;
+  }
+  if (model.absent[0] != '\0') {
+    EXPECT_EQ(tree.find(std::string("\"") + model.absent + "\""), std::string::npos) << model.absent;
   }
 }
 
