@@ -136,6 +136,21 @@ struct ZUNOScene {
   bool HasGeometry() const { return geometryError.empty() && !meshes.empty(); }
 };
 
+// A box growing point by point; empty until the first.
+struct ZUNOSceneBox {
+  double min[3] = {0, 0, 0};
+  double max[3] = {0, 0, 0};
+  bool empty = true;
+
+  void Add(const double p[3]) {
+    for (int i = 0; i < 3; ++i) {
+      if (empty || p[i] < min[i]) min[i] = p[i];
+      if (empty || p[i] > max[i]) max[i] = p[i];
+    }
+    empty = false;
+  }
+};
+
 // out = a * b, column-major 4x4 transforms; `out` may not alias a or b.
 inline void ZUNOSceneMultiplyTransforms(const double a[16], const double b[16], double out[16]) {
   for (int col = 0; col < 4; ++col) {

@@ -12,19 +12,7 @@ void SetIdentity(double m[16]) {
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0 : 0.0;
 }
 
-struct Box {
-  double min[3];
-  double max[3];
-  bool empty = true;
-
-  void Add(const double p[3]) {
-    for (int i = 0; i < 3; ++i) {
-      if (empty || p[i] < min[i]) min[i] = p[i];
-      if (empty || p[i] > max[i]) max[i] = p[i];
-    }
-    empty = false;
-  }
-};
+using Box = ZUNOSceneBox;
 
 // Adds the corners of every triangle of `mesh` that only uses valid indices;
 // returns whether any triangle was added.

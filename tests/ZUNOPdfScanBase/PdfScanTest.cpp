@@ -206,6 +206,27 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
   return out;
 }
 
+// A PDF with one 3D annotation at `base`, and its copy at `bomb` whose U3D
+// stream holds `data` under `filters` (a PDF array or name).
+void WriteBombPdf(const std::string& base, const std::string& bomb, const std::vector<uint8_t>& data,
+                  const std::string& filters) {
+  TestPage page;
+  page.kind = TestPage::k3DStream;
+  page.data = {'U', '3', 'D', 0};
+  WriteTestPdf(base, {page}, {}, TestWriteOptions());
+  QPDF pdf;
+  pdf.processFile(base.c_str());
+  for (QPDFObjectHandle& object : pdf.getAllObjects()) {
+    if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/U3D")) {
+      object.replaceStreamData(std::string(data.begin(), data.end()), QPDFObjectHandle::parse(filters),
+                               QPDFObjectHandle::newNull());
+    }
+  }
+  QPDFWriter writer(pdf, bomb.c_str());
+  writer.setStreamDataMode(qpdf_s_preserve);
+  writer.write();
+}
+
 // Virtual memory of this process now, in bytes.
 size_t AddressSpaceInUse() {
   std::ifstream statm("/proc/self/statm");
@@ -225,23 +246,8 @@ TEST_F(PdfScan, AStreamWithinDeflatesReachButPastAnyModelIsRefusedWithinLittleMe
   huge.clear();
   huge.shrink_to_fit();
   ASSERT_GE(once.size() * 1032, size_t(64u << 20)) << "beyond what deflate itself can reach";
-  const std::string path = Path("bomb.pdf");
-  TestPage page;
-  page.kind = TestPage::k3DStream;
-  page.data = {'U', '3', 'D', 0};
-  WriteTestPdf(path, {page}, {}, TestWriteOptions());
-  QPDF pdf;
-  pdf.processFile(path.c_str());
-  for (QPDFObjectHandle& object : pdf.getAllObjects()) {
-    if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/U3D")) {
-      object.replaceStreamData(std::string(once.begin(), once.end()), QPDFObjectHandle::newName("/FlateDecode"),
-                               QPDFObjectHandle::newNull());
-    }
-  }
   const std::string bomb = Path("bomb1.pdf");
-  QPDFWriter writer(pdf, bomb.c_str());
-  writer.setStreamDataMode(qpdf_s_preserve);
-  writer.write();
+  WriteBombPdf(Path("bomb.pdf"), bomb, once, "/FlateDecode");
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -274,27 +280,9 @@ TEST_F(PdfScan, AStreamThatInflatesFarBeyondItsSizeIsRefused) {
   huge.clear();
   huge.shrink_to_fit();
   const std::string path = Path("bomb.pdf");
-  {
-    QPDF pdf;
-    pdf.emptyPDF();
-    TestPage page;
-    page.kind = TestPage::k3DStream;
-    page.data = {'U', '3', 'D', 0};
-    WriteTestPdf(path, {page}, {}, TestWriteOptions());
-  }
-  // Swap the stream's data for the bomb, declaring both filters.
-  QPDF pdf;
-  pdf.processFile(path.c_str());
-  for (QPDFObjectHandle& object : pdf.getAllObjects()) {
-    if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/U3D")) {
-      QPDFObjectHandle filters = QPDFObjectHandle::parse("[ /FlateDecode /FlateDecode ]");
-      object.replaceStreamData(std::string(twice.begin(), twice.end()), filters, QPDFObjectHandle::newNull());
-    }
-  }
-  const std::string bomb = Path("bomb2.pdf");  // the writer keeps the pointer
-  QPDFWriter writer(pdf, bomb.c_str());
-  writer.setStreamDataMode(qpdf_s_preserve);
-  writer.write();
+  // The stream's data swapped for the bomb, declaring both filters.
+  const std::string bomb = Path("bomb2.pdf");
+  WriteBombPdf(path, bomb, twice, "[ /FlateDecode /FlateDecode ]");
   PdfScanResult found;
   std::string message;
   ASSERT_EQ(PdfFindModels(bomb, found, message), PdfScanStatus::kOk) << message;

@@ -8,24 +8,6 @@
 #include "U3DCodec.h"
 #include "U3DFileModel.h"
 
-namespace {
-
-struct Box {
-  double min[3] = {0, 0, 0};
-  double max[3] = {0, 0, 0};
-  bool empty = true;
-
-  void Add(const double p[3]) {
-    for (int i = 0; i < 3; ++i) {
-      if (empty || p[i] < min[i]) min[i] = p[i];
-      if (empty || p[i] > max[i]) max[i] = p[i];
-    }
-    empty = false;
-  }
-};
-
-}  // namespace
-
 bool U3DMeasureFile(const uint8_t* data, size_t size, U3DFileMeasure& measure, std::vector<std::string>& warnings,
                     std::string& error) {
   measure = U3DFileMeasure();
@@ -44,7 +26,7 @@ bool U3DMeasureFile(const uint8_t* data, size_t size, U3DFileMeasure& measure, s
       error = diagnostics.Error().empty() ? std::string("the U3D file cannot be read") : diagnostics.Error();
       return false;
     }
-    Box box;
+    ZUNOSceneBox box;
     for (size_t n = 0; n < instances.nodes.size(); ++n) {
       const ZUNOSceneNode& node = instances.nodes[n];
       if (node.meshes.empty()) continue;
