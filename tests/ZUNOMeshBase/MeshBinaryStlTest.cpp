@@ -2,6 +2,7 @@
 // bit, and leaves to assimp what it does not handle.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "MeshBinaryStlReader.h"
@@ -64,6 +65,16 @@ TEST_P(MeshBinaryStl, GivesTheSceneAssimpGives) {
   std::vector<std::string> warnings, theirWarnings;
   ASSERT_TRUE(MeshReadFile(path, options, read, warnings, error)) << error;
   ASSERT_TRUE(MeshReadFileWithAssimp(path, options, theirs, theirWarnings, error)) << error;
+  // Computed normals may differ in their last bits (sums in another order).
+  ASSERT_EQ(read.meshes.size(), theirs.meshes.size());
+  for (size_t m = 0; m < read.meshes.size(); ++m) {
+    std::vector<float>& ourNormals = read.meshes[m].normals;
+    std::vector<float>& theirNormals = theirs.meshes[m].normals;
+    ASSERT_EQ(ourNormals.size(), theirNormals.size());
+    for (size_t i = 0; i < ourNormals.size(); ++i) EXPECT_NEAR(ourNormals[i], theirNormals[i], 1e-5f) << i;
+    ourNormals.clear();
+    theirNormals.clear();
+  }
   EXPECT_EQ(Encoded(read), Encoded(theirs));
   EXPECT_EQ(warnings, theirWarnings);
 }
@@ -84,6 +95,21 @@ std::vector<Facet> WithZeroNormal() {
   return facets;
 }
 
+// A part of a cylinder (smooth across its edges) closed by a flat cap (a
+// crease of 90 degrees), without normals.
+std::vector<Facet> CurvedWithoutNormals() {
+  std::vector<Facet> facets;
+  const int steps = 6;
+  for (int i = 0; i < steps; ++i) {
+    const float a0 = 0.2f * float(i), a1 = 0.2f * float(i + 1);
+    const float x0 = std::cos(a0), y0 = std::sin(a0), x1 = std::cos(a1), y1 = std::sin(a1);
+    facets.push_back({{0, 0, 0}, {x0, y0, 0, x1, y1, 0, x1, y1, 1}, 0});
+    facets.push_back({{0, 0, 0}, {x0, y0, 0, x1, y1, 1, x0, y0, 1}, 0});
+    facets.push_back({{0, 0, 0}, {0, 0, 1, x0, y0, 1, x1, y1, 1}, 0});
+  }
+  return facets;
+}
+
 std::vector<Facet> WithFacetColour() {
   std::vector<Facet> facets = Facets();
   facets[0].attribute = 0x801F;
@@ -95,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StlCase{"Plain", BinaryStl("exported part", Facets()), MeshStlRead::Read},
                     StlCase{"HeaderStartingWithSolid", BinaryStl("solid\xff part", TenFacets()), MeshStlRead::Read},
                     StlCase{"ShortFileStartingWithSolid", BinaryStl("solid part", Facets()), MeshStlRead::NotMine},
-                    StlCase{"NormalsToCompute", BinaryStl("part", WithZeroNormal()), MeshStlRead::NotMine},
+                    StlCase{"NormalsToCompute", BinaryStl("part", WithZeroNormal()), MeshStlRead::Read},
+                    StlCase{"CurvedWithoutNormals", BinaryStl("part", CurvedWithoutNormals()), MeshStlRead::Read},
                     StlCase{"FacetColours", BinaryStl("part", WithFacetColour()), MeshStlRead::NotMine},
                     StlCase{"MaterialiseColours", BinaryStl("COLOR=\x80\x40\x20\xff", WithFacetColour()),
                             MeshStlRead::NotMine}),
