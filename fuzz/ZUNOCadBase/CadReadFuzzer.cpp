@@ -20,6 +20,7 @@
 #include <OSD.hxx>
 
 #include "CadConvertFile.h"
+#include "FuzzSceneCheck.h"
 
 namespace {
 
@@ -48,18 +49,7 @@ size_t g_inputSize = 0;
 }
 
 void CheckScene(const ZUNOScene& scene) {
-  for (const ZUNOSceneMesh& mesh : scene.meshes) {
-    for (uint32_t index : mesh.indices) {
-      if (index >= mesh.PositionCount()) Finding("index-beyond-positions");
-    }
-    if (mesh.material >= 0 && size_t(mesh.material) >= scene.materials.size()) Finding("material-beyond-list");
-  }
-  for (size_t n = 0; n < scene.nodes.size(); ++n) {
-    if (scene.nodes[n].parent >= int32_t(n)) Finding("parent-after-child");
-    for (uint32_t m : scene.nodes[n].meshes) {
-      if (m >= scene.meshes.size()) Finding("mesh-beyond-list");
-    }
-  }
+  if (const char* fault = FuzzSceneFault(scene)) Finding(fault);
 }
 
 }  // namespace

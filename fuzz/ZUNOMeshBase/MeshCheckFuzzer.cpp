@@ -16,6 +16,7 @@
 #include "MeshBinaryStlReader.h"
 #include "MeshInputCheck.h"
 #include "MeshReadResultBytes.h"
+#include "FuzzSceneCheck.h"
 
 namespace {
 
@@ -23,19 +24,10 @@ const char* const kExtensions[] = {"stl", "obj", "ply", "gltf", "glb", "3mf", "o
 constexpr size_t kExtensionCount = sizeof(kExtensions) / sizeof(kExtensions[0]);
 
 void CheckScene(const ZUNOScene& scene) {
+  if (FuzzSceneFault(scene) != nullptr) std::abort();
   for (const ZUNOSceneMesh& mesh : scene.meshes) {
-    for (uint32_t index : mesh.indices) {
-      if (index >= mesh.PositionCount()) std::abort();
-    }
     if (!mesh.normals.empty() && mesh.normalIndices.empty() && mesh.normals.size() != mesh.positions.size()) {
       std::abort();
-    }
-    if (mesh.material >= 0 && size_t(mesh.material) >= scene.materials.size()) std::abort();
-  }
-  for (size_t n = 0; n < scene.nodes.size(); ++n) {
-    if (scene.nodes[n].parent >= int32_t(n)) std::abort();
-    for (uint32_t m : scene.nodes[n].meshes) {
-      if (m >= scene.meshes.size()) std::abort();
     }
   }
 }

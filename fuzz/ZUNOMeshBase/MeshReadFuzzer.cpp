@@ -10,32 +10,14 @@
 #include <vector>
 
 #include "MeshFileReader.h"
+#include "FuzzSceneCheck.h"
 
 namespace {
 
 const char* const kExtensions[] = {"stl", "obj", "ply", "gltf", "glb", "3mf", "off"};
 
 void CheckScene(const ZUNOScene& scene) {
-  for (const ZUNOSceneMesh& mesh : scene.meshes) {
-    for (uint32_t index : mesh.indices) {
-      if (index >= mesh.PositionCount()) std::abort();
-    }
-    if (mesh.material >= 0 && size_t(mesh.material) >= scene.materials.size()) std::abort();
-  }
-  for (const ZUNOSceneMaterial& material : scene.materials) {
-    const int32_t image = material.baseColorTexture.image;
-    if (image >= 0 && size_t(image) >= scene.images.size()) std::abort();
-  }
-  for (const ZUNOSceneImage& image : scene.images) {
-    if (image.encoded.empty()) std::abort();
-    if (!image.pixels.empty() && image.pixels.size() != size_t(image.width) * image.height * image.channels) std::abort();
-  }
-  for (size_t n = 0; n < scene.nodes.size(); ++n) {
-    if (scene.nodes[n].parent >= int32_t(n)) std::abort();
-    for (uint32_t m : scene.nodes[n].meshes) {
-      if (m >= scene.meshes.size()) std::abort();
-    }
-  }
+  if (FuzzSceneFault(scene) != nullptr) std::abort();
 }
 
 }  // namespace
