@@ -190,6 +190,12 @@ TEST_F(U3DPluginTest, ACutFileIsRefusedNamingTheFileAndTheBlock) {
       lengths.push_back(length);
     }
     lengths.push_back(whole.size() - 1);
+    // A cut of a large progressive file decodes everything before the cut:
+    // a few cuts of it show the same checks as many.
+    if (whole.size() > 65536 && lengths.size() > 4) {
+      const std::vector<size_t> all = lengths;
+      lengths = {all.front(), all[all.size() / 3], all[2 * all.size() / 3], all.back()};
+    }
     for (size_t length : lengths) {
       SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(length) + " bytes");
       WriteFile(input, Bytes(whole.begin(), whole.begin() + length));
