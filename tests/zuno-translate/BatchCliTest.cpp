@@ -175,6 +175,9 @@ TEST_F(BatchCli, ReportThatCannotBeWrittenStopsBeforeAnyConversion) {
 // Four shards through GNU Parallel make the same files and, concatenated,
 // the same report as one run in four processes.
 TEST_F(BatchCli, ShardsThroughGnuParallelEqualOneRun) {
+#if defined(ZUNO_SANITIZED_BUILD)
+  GTEST_SKIP() << "too slow under the sanitizers (about a minute)";
+#endif
   if (std::system("command -v parallel >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU Parallel not installed";
   MakeLibrary(12);
   CliRun whole = Run({"--manifest", "lib/parts.txt", "-o", "whole", "--to", "pdf", "--no-poster", "--jobs", "4",
