@@ -140,19 +140,6 @@ std::vector<PartMeshes> ConvertParts(const CadXdeDocument& document, const CadAs
   return partMeshes;
 }
 
-// outer = outer * inner, both column-major 4x4.
-void ComposeInto(double outer[16], const double inner[16]) {
-  double product[16];
-  for (int column = 0; column < 4; ++column) {
-    for (int row = 0; row < 4; ++row) {
-      double sum = 0;
-      for (int k = 0; k < 4; ++k) sum += outer[k * 4 + row] * inner[column * 4 + k];
-      product[column * 4 + row] = sum;
-    }
-  }
-  std::copy(product, product + 16, outer);
-}
-
 // Moves the nodes into the scene with the meshes they show, leaving out
 // leaves whose part has no faces. Part nodes are leaves, so dropping them
 // only renumbers the nodes after them. A leaf named after what encloses it
@@ -183,7 +170,9 @@ void PlaceParts(CadAssemblyTree& tree, const std::vector<PartMeshes>& partMeshes
                                 newIndex[static_cast<size_t>(parent)] >= 0;
     if (foldIntoParent) {
       ZUNOSceneNode& instance = scene.nodes[static_cast<size_t>(newIndex[static_cast<size_t>(parent)])];
-      ComposeInto(instance.transform, node.transform);
+      double placed[16];
+      ZUNOSceneMultiplyTransforms(instance.transform, node.transform, placed);
+      std::copy(placed, placed + 16, instance.transform);
       instance.meshes = std::move(node.meshes);
       if (!instance.meshes.empty()) ++report.instances;
       newIndex[n] = newIndex[static_cast<size_t>(parent)];

@@ -210,7 +210,7 @@ std::unique_ptr<aiNode> BuildBaked(const ZUNOScene& scene, const double turn[16]
     for (size_t n = 0; n < scene.nodes.size(); ++n) {
       double local[16], world[16];
       ZUNOSceneWorldTransform(scene, int32_t(n), local);
-      ZUNOMultiplyTransforms(turn, local, world);
+      ZUNOSceneMultiplyTransforms(turn, local, world);
       const Placement placement = MakePlacement(world);
       for (uint32_t m : scene.nodes[n].meshes) {
         if (m < scene.meshes.size()) add(m, scene.nodes[n].name, placement);
@@ -260,7 +260,7 @@ std::unique_ptr<aiNode> BuildTree(const ZUNOScene& scene, const double turn[16],
     nodes[n].reset(new aiNode(node.name));
     const bool isRoot = !(node.parent >= 0 && size_t(node.parent) < n);
     double turned[16];
-    ZUNOMultiplyTransforms(turn, node.transform, turned);
+    ZUNOSceneMultiplyTransforms(turn, node.transform, turned);
     nodes[n]->mTransformation = ToAssimpMatrix(isRoot ? turned : node.transform);
     std::vector<unsigned> meshes;
     for (uint32_t m : node.meshes) {

@@ -24,9 +24,6 @@ ZUNOPLEXON_API void ZUNOUpAxisToZ(ZUNOUpAxis axis, double out[16]);
 // Its inverse: from the scene's +Z up back to `axis` up.
 ZUNOPLEXON_API void ZUNOUpAxisFromZ(ZUNOUpAxis axis, double out[16]);
 
-// out = a * b (column-major 4x4); out may not alias a or b.
-ZUNOPLEXON_API void ZUNOMultiplyTransforms(const double a[16], const double b[16], double out[16]);
-
 // Composes `turn` into the transform of every root node (turn * transform),
 // so the whole tree turns while no geometry changes.
 ZUNOPLEXON_API void ZUNOSceneTurnRoots(ZUNOScene& scene, const double turn[16]);

@@ -58,23 +58,13 @@ void ZUNOUpAxisToZ(ZUNOUpAxis axis, double out[16]) { FromTurn(TurnToZ(axis), fa
 
 void ZUNOUpAxisFromZ(ZUNOUpAxis axis, double out[16]) { FromTurn(TurnToZ(axis), true, out); }
 
-void ZUNOMultiplyTransforms(const double a[16], const double b[16], double out[16]) {
-  for (int col = 0; col < 4; ++col) {
-    for (int row = 0; row < 4; ++row) {
-      double sum = 0;
-      for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[col * 4 + k];
-      out[col * 4 + row] = sum;
-    }
-  }
-}
-
 void ZUNOSceneTurnRoots(ZUNOScene& scene, const double turn[16]) {
   for (size_t n = 0; n < scene.nodes.size(); ++n) {
     ZUNOSceneNode& node = scene.nodes[n];
     // A parent that does not come before its child makes the node a root.
     if (node.parent >= 0 && size_t(node.parent) < n) continue;
     double turned[16];
-    ZUNOMultiplyTransforms(turn, node.transform, turned);
+    ZUNOSceneMultiplyTransforms(turn, node.transform, turned);
     std::memcpy(node.transform, turned, sizeof(turned));
   }
 }

@@ -34,7 +34,7 @@ TEST(UpAxis, EachTurnStandsItsAxisOnZAndTurnsBackExactly) {
     std::copy(placed, placed + 16, scene.nodes[1].transform);
     ZUNOSceneTurnRoots(scene, toZ);
     ZUNOSceneTurnRoots(scene, back);
-    ZUNOMultiplyTransforms(back, toZ, product);
+    ZUNOSceneMultiplyTransforms(back, toZ, product);
     for (int i = 0; i < 16; ++i) {
       EXPECT_EQ(scene.nodes[0].transform[i], placed[i]) << i;
       EXPECT_EQ(scene.nodes[1].transform[i], placed[i]) << i;

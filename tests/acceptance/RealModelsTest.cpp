@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "TranslatorRun.h"
 
@@ -107,6 +108,22 @@ bool TurnedSourceBox(const std::string& path, Box& box) {
   return true;
 }
 
+// Every node matrix of a glTF file as written, sorted.
+std::vector<std::string> NodeMatrices(const std::string& gltf) {
+  std::vector<std::string> matrices;
+  const std::string key = "\"matrix\":";
+  for (size_t at = gltf.find(key); at != std::string::npos; at = gltf.find(key, at + 1)) {
+    matrices.push_back(gltf.substr(at, gltf.find(']', at) - at));
+  }
+  std::sort(matrices.begin(), matrices.end());
+  EXPECT_FALSE(matrices.empty());
+  return matrices;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 class RealModels : public testing::TestWithParam<RealModel> {
  protected:
   void SetUp() override {
@@ -160,6 +177,13 @@ TEST_P(RealModels, ArriveWholeUprightAndNamed) {
   }
   if (model.absent[0] != '\0') {
     EXPECT_EQ(tree.find(std::string("\"") + model.absent + "\""), std::string::npos) << model.absent;
+  }
+  if (EndsWith(source_, ".glb")) {
+    // Turned to +Z up into the PDF and back to +Y up out of it: the node
+    // transforms are those of a direct conversion.
+    const std::string direct = folder_ + "/direct.gltf";
+    ASSERT_NO_FATAL_FAILURE(Translate({source_, direct}));
+    EXPECT_EQ(NodeMatrices(tree), NodeMatrices(ReadBytes(direct)));
   }
 }
 
