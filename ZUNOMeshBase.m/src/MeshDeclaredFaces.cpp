@@ -30,42 +30,65 @@ bool StlCount(const ZUNOFilePath& file, uint64_t& triangles) {
   return true;
 }
 
-// n - 2 for a face line of n corners ("f 1 2 3 4"), 0 for any other line.
-uint64_t ObjLineTriangles(const std::string& line) {
-  size_t i = line.find_first_not_of(" \t");
-  if (i == std::string::npos || line[i] != 'f' || i + 1 >= line.size() || (line[i + 1] != ' ' && line[i + 1] != '\t')) {
-    return 0;
+// Counts the corners of face lines ("f 1 2 3 4") a character at a time, so
+// that a line of any length takes no memory.
+class ObjFaceCounter {
+ public:
+  void Put(char c) {
+    if (c == '\n' || c == '\r') {
+      EndLine();
+      return;
+    }
+    const bool space = c == ' ' || c == '\t';
+    switch (state_) {
+      case State::LineStart:
+        if (!space) state_ = c == 'f' ? State::Keyword : State::Other;
+        break;
+      case State::Keyword:
+        state_ = space ? State::Face : State::Other;   // "fo" and the like are no faces
+        break;
+      case State::Face:
+        if (!space && !inWord_) ++corners_;
+        inWord_ = !space;
+        break;
+      case State::Other:
+        break;
+    }
   }
-  uint64_t corners = 0;
-  bool inWord = false;
-  for (i += 1; i < line.size(); ++i) {
-    const bool space = line[i] == ' ' || line[i] == '\t';
-    if (!space && !inWord) ++corners;
-    inWord = !space;
+
+  // The triangles counted, the last line included.
+  uint64_t Triangles() {
+    EndLine();
+    return triangles_;
   }
-  return corners >= 3 ? corners - 2 : 0;
-}
+
+ private:
+  enum class State { LineStart, Keyword, Face, Other };
+
+  void EndLine() {
+    if (state_ == State::Face && corners_ >= 3) triangles_ += corners_ - 2;
+    state_ = State::LineStart;
+    inWord_ = false;
+    corners_ = 0;
+  }
+
+  State state_ = State::LineStart;
+  bool inWord_ = false;
+  uint64_t corners_ = 0;
+  uint64_t triangles_ = 0;
+};
 
 // The triangles of every face line of an OBJ file.
 bool ObjCount(const ZUNOFilePath& file, uint64_t& triangles) {
   std::unique_ptr<FILE, FileCloser> f(file.OpenFile("rb"));
   if (f == nullptr) return false;
   std::vector<char> buffer(kBufferBytes);
-  std::string line;
-  triangles = 0;
+  ObjFaceCounter counter;
   size_t got;
   while ((got = std::fread(buffer.data(), 1, buffer.size(), f.get())) > 0) {
-    for (size_t i = 0; i < got; ++i) {
-      const char c = buffer[i];
-      if (c == '\n' || c == '\r') {
-        triangles += ObjLineTriangles(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
+    for (size_t i = 0; i < got; ++i) counter.Put(buffer[i]);
   }
-  triangles += ObjLineTriangles(line);
+  triangles = counter.Triangles();
   return std::ferror(f.get()) == 0;
 }
 
