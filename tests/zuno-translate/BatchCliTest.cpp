@@ -212,15 +212,21 @@ TEST_F(BatchCli, ShardsThroughGnuParallelEqualOneRun) {
 
 namespace {
 
-// Processes (other than this test) whose command line mentions `text`.
-std::vector<int> ProcessesMentioning(const std::string& text) {
+// Translator processes (other than this test) working in `folder` or below
+// whose command line mentions `text`: other test runs on the machine, which
+// work in folders of their own, are never counted.
+std::vector<int> ProcessesMentioning(const std::string& folder, const std::string& text) {
+  std::error_code error;
+  const std::string root = fs::weakly_canonical(folder, error).string();
   std::vector<int> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == getpid()) continue;
     std::string line = ReadFile(entry.path().string() + "/cmdline");
     std::replace(line.begin(), line.end(), '\0', ' ');
-    if (line.find(text) != std::string::npos && line.find("zuno-translate") != std::string::npos) {
+    if (line.find(text) == std::string::npos || line.find("zuno-translate") == std::string::npos) continue;
+    const std::string cwd = fs::read_symlink(entry.path() / "cwd", error).string();
+    if (!error && cwd.compare(0, root.size(), root) == 0) {
       found.push_back(std::stoi(name));
     }
   }
@@ -251,7 +257,7 @@ TEST_F(BatchCli, StoppedBatchStopsItsWorkers) {
       _exit(127);
     }
     // Wait for the workers to start, then stop the batch alone.
-    for (int i = 0; i < 200 && ProcessesMentioning("--worker-outcome").empty(); ++i) {
+    for (int i = 0; i < 200 && ProcessesMentioning(folder_, "--worker-outcome").empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(child, signal);
@@ -261,7 +267,7 @@ TEST_F(BatchCli, StoppedBatchStopsItsWorkers) {
     if (!WIFSIGNALED(status)) continue;  // finished before the signal came
     EXPECT_EQ(WTERMSIG(status), signal);
     // No worker outlives the batch, so nothing appears or changes afterwards.
-    EXPECT_TRUE(ProcessesMentioning(folder_ + "/out").empty() && ProcessesMentioning("out/").empty());
+    EXPECT_TRUE(ProcessesMentioning(folder_, "out").empty());
     const std::vector<std::string> after = fs::exists(Path("out")) ? Tree(Path("out")) : std::vector<std::string>();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(after == (fs::exists(Path("out")) ? Tree(Path("out")) : std::vector<std::string>()));
