@@ -9,6 +9,7 @@
 #  include <io.h>
 #  include <windows.h>
 #else
+#  include <pthread.h>
 #  include <signal.h>
 #  include <spawn.h>
 #  include <sys/wait.h>
@@ -288,13 +289,27 @@ bool ProcessPool::Start(const std::string& program, const std::vector<std::strin
   for (std::string& argument : storage) argv.push_back(&argument[0]);
   argv.push_back(nullptr);
   ForwardSignalsToWorkers();
+  // The stopping signals wait until the new worker is remembered, so a batch
+  // stopped at this moment still ends it; the worker starts with the mask of
+  // before.
+  sigset_t stopping;
+  sigset_t before;
+  sigemptyset(&stopping);
+  for (int signal : kForwardedSignals) sigaddset(&stopping, signal);
+  pthread_sigmask(SIG_BLOCK, &stopping, &before);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setsigmask(&attributes, &before);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int failed = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  int failed = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (failed == 0) RememberWorker(pid);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (failed != 0) {
     error = "cannot start " + program + ": " + std::strerror(failed);
     return false;
   }
-  RememberWorker(pid);
   children_.push_back({tag, static_cast<int>(pid)});
   return true;
 }
