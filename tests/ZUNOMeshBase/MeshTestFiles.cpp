@@ -1,21 +1,22 @@
 #include "MeshTestFiles.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 MeshTempFolder::MeshTempFolder() {
-  static std::atomic<int> counter{0};
-  const fs::path base = fs::temp_directory_path() /
-                        ("zuno-mesh-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::create_directories(base);
-  path_ = base.string();
+  // mkdtemp makes a folder nobody has: a folder left by an earlier run whose
+  // process id this one reuses is never taken over.
+  std::string pattern = (fs::temp_directory_path() / "zuno-mesh-test-XXXXXX").string();
+  if (::mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  path_ = pattern;
 }
 
 MeshTempFolder::~MeshTempFolder() {
