@@ -179,9 +179,9 @@ TEST(TextureImage, HostilePicturesFailWithAReason) {
   }
 }
 
-// A square in the z = 0 plane under a 2 x 2 texture (red, green over blue,
-// white), drawn from the default camera: each quarter shows its texel.
-TEST(TextureRender, TexturesAreDrawnWithTheirWrapModes) {
+// A white 4 x 4 square in the z = 0 plane, its texture coordinates covering
+// the picture once, clamped, shown by one node; the caller adds the image.
+ZUNOScene TexturedSquare() {
   ZUNOScene scene;
   ZUNOSceneMesh mesh;
   mesh.positions = {0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0};
@@ -194,6 +194,16 @@ TEST(TextureRender, TexturesAreDrawnWithTheirWrapModes) {
   material.baseColorTexture.image = 0;
   material.baseColorTexture.wrapU = material.baseColorTexture.wrapV = ZUNOTextureWrap::Clamp;
   scene.materials = {material};
+  ZUNOSceneNode node;
+  node.meshes = {0};
+  scene.nodes = {node};
+  return scene;
+}
+
+// A square in the z = 0 plane under a 2 x 2 texture (red, green over blue,
+// white), drawn from the default camera: each quarter shows its texel.
+TEST(TextureRender, TexturesAreDrawnWithTheirWrapModes) {
+  ZUNOScene scene = TexturedSquare();
   ZUNOSceneImage image;
   image.width = image.height = 2;
   image.channels = 3;
@@ -203,9 +213,6 @@ TEST(TextureRender, TexturesAreDrawnWithTheirWrapModes) {
   image.format = ZUNOImageFormat::PNG;
   image.pixels.clear();  // drawn from the PNG bytes, as a U3D scene holds it
   scene.images = {image};
-  ZUNOSceneNode node;
-  node.meshes = {0};
-  scene.nodes = {node};
 
   const float centre[3] = {2, 2, 0};
   const ZUNORenderCamera camera = ZUNORenderDefaultCamera(centre, 3.0f);
@@ -263,27 +270,13 @@ TEST(TextureRender, TexturesAreDrawnWithTheirWrapModes) {
 // A picture with transparent texels: those are cut out, so the background
 // (white) shows through them; opaque ones are drawn.
 TEST(TextureRender, TransparentTexelsAreCutOut) {
-  ZUNOScene scene;
-  ZUNOSceneMesh mesh;
-  mesh.positions = {0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0};
-  mesh.indices = {0, 1, 2, 0, 2, 3};
-  mesh.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
-  mesh.material = 0;
-  scene.meshes = {mesh};
-  ZUNOSceneMaterial material;
-  for (float& d : material.diffuse) d = 1.0f;
-  material.baseColorTexture.image = 0;
-  material.baseColorTexture.wrapU = material.baseColorTexture.wrapV = ZUNOTextureWrap::Clamp;
-  scene.materials = {material};
+  ZUNOScene scene = TexturedSquare();
   ZUNOSceneImage image;
   image.width = 2;
   image.height = 1;
   image.channels = 4;
   image.pixels = {255, 0, 0, 255, 255, 0, 0, 0};  // opaque red, transparent red
   scene.images = {image};
-  ZUNOSceneNode node;
-  node.meshes = {0};
-  scene.nodes = {node};
   const float centre[3] = {2, 2, 0};
   const ZUNORenderCamera camera = ZUNORenderDefaultCamera(centre, 3.0f);
   ZUNORenderOptions options;
