@@ -172,6 +172,17 @@ TEST_F(BatchCli, ReportThatCannotBeWrittenStopsBeforeAnyConversion) {
   EXPECT_NE(run.err.find("lib/absent.txt: the manifest cannot be read"), std::string::npos) << run.err;
 }
 
+// --up names the up axis of mesh and CAD inputs; a manifest entry that is a
+// U3D file is refused like one named on the command line, before any work.
+TEST_F(BatchCli, UpAxisWithU3DManifestEntryIsAUsageError) {
+  MakeLibrary(2);
+  CliRun run = Run({"--manifest", "lib/parts.txt", "-o", "out", "--to", "pdf", "--up", "y"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("--up applies to mesh and CAD inputs, not to"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("part.u3d"), std::string::npos) << run.err;
+  EXPECT_FALSE(FileExists(Path("out")));
+}
+
 // Four shards through GNU Parallel make the same files and, concatenated,
 // the same report as one run in four processes.
 TEST_F(BatchCli, ShardsThroughGnuParallelEqualOneRun) {

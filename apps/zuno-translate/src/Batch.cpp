@@ -19,6 +19,9 @@
 
 namespace {
 
+// The exit status of a wrong command line, as for a single conversion.
+constexpr int kBatchUsageError = 2;
+
 struct Job {
   BatchInput input;
   std::string output;
@@ -324,13 +327,22 @@ int RunWorker(const Settings& settings, Console& console) {
 
 int RunBatch(const Settings& settings, Console& console) {
   std::string error;
-  if (!CreateFolders(settings.outputFolder, error)) {
-    console.Error(error);
-    return 1;
-  }
   std::vector<BatchInput> inputs;
   for (const std::string& input : settings.inputs) inputs.push_back(CommandLineInput(input));
   if (!settings.manifest.empty() && !ReadManifest(settings.manifest, inputs, error)) {
+    console.Error(error);
+    return 1;
+  }
+  // The manifest's entries meet the same rules as inputs named on the
+  // command line: a wrong combination stops the batch before it starts.
+  std::vector<std::string> paths;
+  for (const BatchInput& input : inputs) paths.push_back(input.path);
+  if (!CheckUpAxisInputs(settings, paths, error)) {
+    const std::string list = settings.manifest == "-" ? "the manifest on standard input" : settings.manifest;
+    console.Error(list + ": " + error + " (zuno-translate --help shows the usage)");
+    return kBatchUsageError;
+  }
+  if (!CreateFolders(settings.outputFolder, error)) {
     console.Error(error);
     return 1;
   }

@@ -163,13 +163,15 @@ bool CheckShape(Settings& settings, std::vector<std::string>& positional, bool l
   return true;
 }
 
+}  // namespace
+
 // U3D and 3D PDF models are +Z up by definition: their bytes are carried as
 // they are, so no up axis can be named for them.
-bool CheckUpAxisInputs(const Settings& settings, std::string& error) {
+bool CheckUpAxisInputs(const Settings& settings, const std::vector<std::string>& inputs, std::string& error) {
   bool named = false;
   for (const auto& option : settings.readerOptions) named = named || option.first == kZUNOUpAxisOption;
   if (!named) return true;
-  for (const std::string& input : settings.inputs) {
+  for (const std::string& input : inputs) {
     const std::string extension = ZUNOFormatRegistry::ExtensionOf(input);
     if (extension == "u3d" || extension == "pdf") {
       error = "--up applies to mesh and CAD inputs, not to " + input + " (U3D and PDF are +Z up)";
@@ -178,8 +180,6 @@ bool CheckUpAxisInputs(const Settings& settings, std::string& error) {
   }
   return true;
 }
-
-}  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, Settings& settings, std::string& error) {
   std::vector<std::string> positional;
@@ -254,7 +254,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Settings& setti
       return false;
     }
   }
-  return CheckShape(settings, positional, list, error) && CheckUpAxisInputs(settings, error);
+  return CheckShape(settings, positional, list, error) && CheckUpAxisInputs(settings, settings.inputs, error);
 }
 
 std::string HelpText() {

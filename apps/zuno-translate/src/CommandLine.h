@@ -37,6 +37,11 @@ struct Settings {
 // false with a one-line reason in `error`.
 bool ParseCommandLine(const std::vector<std::string>& arguments, Settings& settings, std::string& error);
 
+// Refuses --up when one of `inputs` is a U3D or PDF file (their models are
+// +Z up by definition). The command line's own inputs are checked by
+// ParseCommandLine; a batch checks its manifest's entries with this.
+bool CheckUpAxisInputs(const Settings& settings, const std::vector<std::string>& inputs, std::string& error);
+
 // The text of --help.
 std::string HelpText();
 
