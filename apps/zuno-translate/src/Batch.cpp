@@ -188,7 +188,9 @@ void RunInProcess(const Settings& settings, const std::vector<Job>& jobs, Consol
     const auto start = std::chrono::steady_clock::now();
     Console::Record record;
     console.SetRecord(&record);
-    const int code = RunOne(settings, job.input.path, job.output, console, &outcome.triangles);
+    // Only a report shows the triangle count; counting may mean decoding.
+    uint64_t* triangles = settings.reportPath.empty() ? nullptr : &outcome.triangles;
+    const int code = RunOne(settings, job.input.path, job.output, console, triangles);
     console.SetRecord(nullptr);
     outcome.seconds = SecondsSince(start);
     outcome.status = code == 0 ? InputOutcome::Status::Ok : InputOutcome::Status::Failed;
@@ -204,6 +206,7 @@ std::vector<std::string> WorkerArguments(const Settings& settings, const Job& jo
   std::vector<std::string> arguments = settings.forwardedArguments;
   arguments.push_back("--worker-outcome");
   arguments.push_back(outcomeFile);
+  if (!settings.reportPath.empty()) arguments.push_back("--worker-triangles");
   arguments.push_back("--");
   arguments.push_back(job.input.path);
   arguments.push_back(job.output);
@@ -312,7 +315,8 @@ int RunWorker(const Settings& settings, Console& console) {
   Console::Record record;
   console.SetRecord(&record);
   InputOutcome outcome;
-  const int code = RunOne(settings, settings.inputs[0], settings.output, console, &outcome.triangles);
+  const int code = RunOne(settings, settings.inputs[0], settings.output, console,
+                          settings.workerCountsTriangles ? &outcome.triangles : nullptr);
   console.SetRecord(nullptr);
   outcome.error = record.error;
   outcome.warnings = record.warnings;

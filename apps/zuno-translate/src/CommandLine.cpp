@@ -237,6 +237,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Settings& setti
       }
     } else if (argument == "--skip-existing") {
       settings.skipExisting = true;
+    } else if (argument == "--worker-triangles") {
+      settings.workerCountsTriangles = true;
     } else if (argument == "--jobs" || argument == "-j") {
       std::string why;
       if (!cursor.Value(argument, value, error)) return false;

@@ -24,6 +24,9 @@ struct Settings {
   // A worker of a batch (--worker-outcome FILE, not for users): where it
   // writes what became of its input.
   std::string workerOutcome;
+  // A worker whose batch writes a report (--worker-triangles, not for
+  // users): it counts the model's triangles, decoding it when it must.
+  bool workerCountsTriangles = false;
   bool quiet = false;
 
   std::vector<std::pair<std::string, std::string>> writerOptions;  // "*.Writer.*"
