@@ -8,6 +8,7 @@
 
 #include "ZUNO3DPDFDocument.h"
 #include "ZUNO3DPDFFixedSections.h"
+#include "ZUNO3DPDFPieceDeflate.h"
 #include "ZUNODate.h"
 #include "ZUNOFileHandle.h"
 #include "ZUNOFilePath.h"
@@ -30,9 +31,6 @@ constexpr size_t kNamedViewBuffer = 400;
 constexpr size_t kCreationDateBuffer = 125;
 constexpr size_t kXRefTableBuffer = 512;
 constexpr size_t kXRefOffsetBuffer = 11;
-
-// zlib is fed, and drained, in pieces of this size.
-constexpr uint32_t kChunk = 65536;
 
 // The largest model accepted: sizes in the file are 32-bit, and the
 // compression buffers are twice the model.
@@ -156,15 +154,15 @@ bool FittedViewIsWritable(const float* centre, float radius) {
   return strpbrk(printed, "123456789") != nullptr;
 }
 
-// The largest file the layout can give for `size` bytes of model: zlib never
-// exceeds compressBound, and the computed objects never exceed their buffers.
+// The largest file the layout can give for `size` bytes of model: the
+// compressed pieces never exceed their bound, and the computed objects never exceed their buffers.
 uint64_t LargestOutput(uint32_t size) {
   const uint64_t computed = (kDictionaryBuffer - 1) + (kCameraPositionsBuffer - 1) + (kBackgroundColorBuffer - 1) +
                             (kCameraAngleBuffer - 1) + kDatesObjectSize + (kXRefOffsetBuffer - 1) +
                             zuno3dpdf_layout::kNamedViewCount * (kNamedViewBuffer - 1);
   const uint64_t fixed = kHeaderSize + kCloseStreamSize + kBody1Size + kBodySizeMarkupSize + kBody12Size +
                          kBody2Size + 492 + kTail1Size + kTail2Size;
-  return static_cast<uint64_t>(compressBound(size)) + computed + fixed;
+  return PieceDeflateBound(size) + computed + fixed;
 }
 
 }  // namespace
@@ -255,67 +253,42 @@ ZUNOResult ZUNO3DPDFWriteUtils::WriteDictionary(FILE* file, uint32_t size, uint3
 
 uint64_t ZUNO3DPDFWriteUtils::DeflateBufferSize(uint32_t size) {
   const uint64_t doubled = 2 * static_cast<uint64_t>(size);
-  const uint64_t worst = compressBound(size);
+  const uint64_t worst = PieceDeflateBound(size);
   const uint64_t room = doubled > worst ? doubled : worst;
   return room == 0 ? 1 : room;
 }
 
 ZUNOResult ZUNO3DPDFWriteUtils::Deflate(unsigned char* data, uint32_t size, int level, unsigned char* output,
                                         uint64_t& compressedLength) {
-  z_stream stream;
-  memset(&stream, 0, sizeof(stream));
-  if (deflateInit(&stream, level) != Z_OK) return ZUNO_FAILURE;
-
-  // zlib reads the model and writes the output in place, in pieces of at
-  // most 64 KiB each way; no copy of either is made. The output never goes
-  // past the room the caller was told to provide.
+  // The output never goes past the room the caller was told to provide.
   const uint64_t capacity = DeflateBufferSize(size);
   uint64_t produced = 0;
-  uint32_t taken = 0;
-  bool finished = false;
-  bool ended = false;
-  bool overflow = false;
-  while (!finished && !overflow) {
-    const uint32_t remaining = size - taken;
-    const uint32_t chunk = remaining > kChunk ? kChunk : remaining;
-    const int flush = remaining > kChunk ? Z_NO_FLUSH : Z_FINISH;
-    stream.next_in = data + taken;
-    stream.avail_in = chunk;
-    taken += chunk;
-    do {
-      const uint64_t room = capacity - produced;
-      if (room == 0) {
-        overflow = true;
-        break;
-      }
-      const uInt piece = room < kChunk ? static_cast<uInt>(room) : kChunk;
-      stream.next_out = output + produced;
-      stream.avail_out = piece;
-      const int status = deflate(&stream, flush);
-      produced += piece - stream.avail_out;
-      if (status == Z_STREAM_END) ended = true;
-      if (status == Z_STREAM_ERROR) overflow = true;
-      // A full piece may mean more output is waiting; zlib is drained until
-      // a call leaves room to spare.
-    } while (stream.avail_out == 0 && !ended && !overflow);
-    finished = flush == Z_FINISH;
-  }
-  deflateEnd(&stream);
-  // A stream that did not end cleanly would inflate to less than the model.
-  if (overflow || !ended) return ZUNO_FAILURE;
+  const ZUNOResult result =
+      DeflateInPieces(data, size, level, 0, [&](const unsigned char* bytes, size_t length) {
+        if (length > capacity - produced) return false;
+        memcpy(output + produced, bytes, length);
+        produced += length;
+        return true;
+      });
+  if (!result.IsSuccess()) return ZUNO_FAILURE;
   compressedLength = produced;
   return ZUNO_SUCCESS;
 }
 
 ZUNOResult ZUNO3DPDFWriteUtils::WriteDeflatedData(FILE* file, unsigned char* data, uint32_t size, uint32_t& count) {
   if (file == nullptr) return ZUNO_NULL_ARGUMENT;
-  ZUNOScopedBlock compressed(static_cast<size_t>(DeflateBufferSize(size)));
-  if (compressed.Get() == nullptr) return ZUNO_FAILURE;
-  uint64_t length = 0;
-  const ZUNOResult deflated = Deflate(data, size, Z_DEFAULT_COMPRESSION, compressed.As<unsigned char>(), length);
-  if (deflated.IsFailure()) return deflated;
-  if (!deflated.IsSuccess()) return ZUNO_FAILURE;
-  return WriteWhole(file, compressed.Get(), static_cast<size_t>(length), count);
+  // Each piece goes to the file as soon as it is its turn, so the compressed
+  // stream is never held whole; the count moves only once all of it is out.
+  uint64_t written = 0;
+  const ZUNOResult result =
+      DeflateInPieces(data, size, Z_DEFAULT_COMPRESSION, 0, [&](const unsigned char* bytes, size_t length) {
+        if (fwrite(bytes, 1, length, file) != length) return false;
+        written += length;
+        return true;
+      });
+  if (!result.IsSuccess()) return ZUNO_FAILURE;
+  count += static_cast<uint32_t>(written);
+  return ZUNO_SUCCESS;
 }
 
 ZUNOResult ZUNO3DPDFWriteUtils::GetCloseStreamTail(char*& text) {
