@@ -27,6 +27,9 @@ class ZUNO3DPDFComponentReason {
     if (finished_) return std::string();
     finished_ = true;
     ZUNOWarningEvent::SetSink(previous_, previousUserData_);
+    if (!internalName_.empty()) {
+      for (std::string& message : held_) Rename(message);
+    }
     std::string reason;
     if (result.IsFailure() && !held_.empty()) {
       reason = held_.back();
@@ -37,7 +40,22 @@ class ZUNO3DPDFComponentReason {
     return reason;
   }
 
+  // The component names the file it was handed; when that is an internal
+  // file (the model stream inflated from a PDF), the user is shown
+  // `shownName` (the PDF) in its place.
+  void ShowAs(const std::string& internalName, const std::string& shownName) {
+    internalName_ = internalName;
+    shownName_ = shownName;
+  }
+
  private:
+  void Rename(std::string& message) const {
+    for (size_t at = message.find(internalName_); at != std::string::npos;
+         at = message.find(internalName_, at + shownName_.size())) {
+      message.replace(at, internalName_.size(), shownName_);
+    }
+  }
+
   static void Hold(const char* message, void* self) {
     static_cast<ZUNO3DPDFComponentReason*>(self)->held_.emplace_back(message ? message : "");
   }
@@ -46,14 +64,19 @@ class ZUNO3DPDFComponentReason {
   ZUNOWarningEvent::Sink previous_ = nullptr;
   void* previousUserData_ = nullptr;
   bool finished_ = false;
+  std::string internalName_;
+  std::string shownName_;
 };
 
 // Runs one operation of the component under a ZUNO3DPDFComponentReason;
 // when it fails, `why` gets the component's reason, or `fallback` when it
-// gave none.
+// gave none. A non-empty `internalName` is shown as `shownName`.
 template <typename Operation>
-ZUNOResult ZUNO3DPDFAskComponent(Operation&& operation, const char* fallback, std::string& why) {
+ZUNOResult ZUNO3DPDFAskComponent(Operation&& operation, const char* fallback, std::string& why,
+                                 const std::string& internalName = std::string(),
+                                 const std::string& shownName = std::string()) {
   ZUNO3DPDFComponentReason reason;
+  reason.ShowAs(internalName, shownName);
   const ZUNOResult result = operation();
   why = reason.Finish(result);
   if (result.IsFailure() && why.empty()) why = fallback;

@@ -411,12 +411,17 @@ ZUNOResult ZUNO3DPDFDocument::DoLoad() {
   if (m_streamHandler == nullptr) m_streamHandler = CreateStreamHandler(m_streamKind, true);
   if (m_streamHandler != nullptr) {
     std::string why;
+    // Messages about the inflated model stream name the PDF it came from.
+    ZUNOFilePath inflatedPath;
+    if (!u3dFile.IsNull()) u3dFile->GetFilePath(inflatedPath);
+    const std::string inflated = inflatedPath.ToUTF8();
     const ZUNOResult loaded = ZUNO3DPDFAskComponent([&] { return m_streamHandler->Load(u3dFile); },
-                                                    "the model stream component could not load the model", why);
+                                                    "the model stream component could not load the model", why,
+                                                    inflated, name);
     note(loaded, why);
     if (loaded.IsSuccess()) {
       note(ZUNO3DPDFAskComponent([this] { return m_streamHandler->FinishLoad(); },
-                                 "the model stream component could not finish the load", why),
+                                 "the model stream component could not finish the load", why, inflated, name),
            why);
     }
   } else {

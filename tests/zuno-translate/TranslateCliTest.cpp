@@ -443,6 +443,26 @@ TEST_F(TranslateCli, CarriedU3DSaysNothingOfWhatOnlyAConversionLoses) {
   EXPECT_NE(run.err.find("unknown block type 0xFFFFFF99"), std::string::npos) << run.err;
 }
 
+TEST_F(TranslateCli, WarningsAboutAPdfsModelNameThePdf) {
+  RequireU3DRoad();
+  // The scene with a node showing a mesh nobody declares.
+  std::string bytes = ReadFile(kFixtures + "/u3d/scene.u3d");
+  const size_t first = bytes.find("TetraMesh");
+  ASSERT_NE(first, std::string::npos);
+  bytes[first + 8] = 'X';
+  WriteFile(Path("odd.u3d"), bytes);
+  CliRun run = Run({"odd.u3d", "odd.pdf", "--no-poster"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  run = Run({"odd.pdf", "back.u3d"}, kReadingOn);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("U3D stream (odd.pdf): node \"Tetra\" shows \"TetraMesX\", which no block declares"),
+            std::string::npos)
+      << run.err;
+  // The model stream's inflated copy is this program's business, not the user's.
+  EXPECT_EQ(run.err.find(".U3D"), std::string::npos) << run.err;
+}
+
 TEST_F(TranslateCli, ListingOurOwnPdfGivesTheColumnsOfAnyOther) {
   RequireU3DRoad();
   const std::string pdf = MakePdf("own.pdf");
