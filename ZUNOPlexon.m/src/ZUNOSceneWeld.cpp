@@ -2,55 +2,103 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
-
-#if defined(ZUNO_HAVE_MESHOPTIMIZER)
-#include <meshoptimizer.h>
-#endif
 
 namespace {
 
-// remap[i] is the new index of entry i of `data` (`count` entries of
-// `components` floats): equal bytes share one index, numbered in the order
-// of their first entry. Returns the number of distinct entries.
+constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
+// Table slots are fetched this many entries ahead of their use.
+constexpr size_t kLookAhead = 16;
+
+template <size_t N>
+struct Key {
+  uint32_t words[N];
+  bool operator==(const Key& other) const { return std::memcmp(words, other.words, sizeof(words)) == 0; }
+};
+
+template <size_t N>
+Key<N> KeyAt(const float* data, size_t entry) {
+  Key<N> key;
+  std::memcpy(key.words, data + entry * N, sizeof(key.words));
+  return key;
+}
+
+template <size_t N>
+uint64_t Hash(const Key<N>& key) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (uint32_t word : key.words) h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 29);
+}
+
+// remap[i] is the new index of entry i of `data` (`count` entries of N
+// floats): equal bytes share one index, numbered in the order of their first
+// entry. Each entry is hashed once into an open table of first entries; an
+// entry equal to the one before it (the corners of a facet normal) is not
+// looked up at all. Returns the number of distinct entries.
+template <size_t N>
+size_t DistinctEntriesOf(const float* data, size_t count, uint32_t* remap) {
+  size_t buckets = 16;
+  while (buckets < count + count / 4) buckets *= 2;
+  const size_t mask = buckets - 1;
+  std::vector<uint32_t> table(buckets, kNoEntry);
+  uint64_t ahead[kLookAhead];
+  for (size_t i = 0; i < kLookAhead && i < count; ++i) ahead[i] = Hash(KeyAt<N>(data, i));
+  uint32_t next = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Key<N> key = KeyAt<N>(data, i);
+    size_t slot = ahead[i % kLookAhead] & mask;
+    if (i + kLookAhead < count) {
+      const uint64_t later = Hash(KeyAt<N>(data, i + kLookAhead));
+      ahead[i % kLookAhead] = later;
+#if defined(__GNUC__)
+      __builtin_prefetch(&table[later & mask]);
+#endif
+    }
+    if (i > 0 && key == KeyAt<N>(data, i - 1)) {
+      remap[i] = remap[i - 1];
+      continue;
+    }
+    for (;; slot = (slot + 1) & mask) {
+      const uint32_t first = table[slot];
+      if (first == kNoEntry) {
+        table[slot] = static_cast<uint32_t>(i);
+        remap[i] = next++;
+        break;
+      }
+      if (KeyAt<N>(data, first) == key) {
+        remap[i] = remap[first];
+        break;
+      }
+    }
+  }
+  return next;
+}
+
 size_t DistinctEntries(const std::vector<float>& data, size_t components, std::vector<uint32_t>& remap) {
   const size_t count = data.size() / components;
   remap.assign(count, 0);
   if (count == 0) return 0;
-#if defined(ZUNO_HAVE_MESHOPTIMIZER)
-  return meshopt_generateVertexRemap(remap.data(), nullptr, count, data.data(), count, components * sizeof(float));
-#else
-  // Sorted by bytes (then by entry), each run of equal entries starts with
-  // its first; numbering the runs' first entries in entry order gives the
-  // same indices as the hash above.
-  const size_t bytes = components * sizeof(float);
-  const float* base = data.data();
-  std::vector<uint32_t> order(count);
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const int c = std::memcmp(base + size_t(a) * components, base + size_t(b) * components, bytes);
-    return c != 0 ? c < 0 : a < b;
-  });
-  std::vector<uint32_t> first(count);
-  for (size_t i = 0; i < count; ++i) {
-    const bool sameAsBefore =
-        i > 0 && std::memcmp(base + size_t(order[i]) * components, base + size_t(order[i - 1]) * components,
-                             bytes) == 0;
-    first[order[i]] = sameAsBefore ? first[order[i - 1]] : order[i];
+  switch (components) {
+    case 2:
+      return DistinctEntriesOf<2>(data.data(), count, remap.data());
+    case 3:
+      return DistinctEntriesOf<3>(data.data(), count, remap.data());
+    default:
+      return DistinctEntriesOf<4>(data.data(), count, remap.data());
   }
-  uint32_t next = 0;
-  for (size_t i = 0; i < count; ++i) remap[i] = first[i] == i ? next++ : remap[first[i]];
-  return next;
-#endif
 }
 
-// Keeps the distinct entries of `data` in place, in remap order.
+// Keeps the distinct entries of `data`, in remap order. Entry i is the first
+// of its value exactly when its new index is the count of firsts before it,
+// so the firsts move down in place.
 void Compact(std::vector<float>& data, size_t components, const std::vector<uint32_t>& remap, size_t distinct) {
-  std::vector<float> out(distinct * components);
+  size_t next = 0;
   for (size_t i = 0; i < remap.size(); ++i) {
-    std::memcpy(&out[size_t(remap[i]) * components], &data[i * components], components * sizeof(float));
+    if (remap[i] != next) continue;
+    if (next != i) std::memmove(&data[next * components], &data[i * components], components * sizeof(float));
+    ++next;
   }
-  data.swap(out);
+  data.resize(distinct * components);
+  data.shrink_to_fit();
 }
 
 bool AllBelow(const std::vector<uint32_t>& indices, size_t count) {

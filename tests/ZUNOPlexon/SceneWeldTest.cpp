@@ -2,7 +2,10 @@
 // bit for bit, only the indexing changes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <map>
+#include <random>
 
 #include "ZUNOSceneWeld.h"
 
@@ -92,6 +95,39 @@ TEST(SceneWeld, DistinctValuesKeepTheOrderOfTheirFirstUse) {
   ZUNOSceneWeldMesh(mesh);
   EXPECT_EQ(mesh.positions, (std::vector<float>{5, 5, 5, 1, 1, 1, 2, 2, 2, 3, 3, 3}));
   EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 0, 2, 1, 3}));
+}
+
+TEST(SceneWeld, ManyValuesInAnyOrderAreNumberedByFirstUse) {
+  // Far more entries than the table's look-ahead, drawn at random from a
+  // pool (with runs of repeats, as facet normals come): the numbering must
+  // equal a plain first-use count, value by value.
+  std::mt19937 random(5);
+  std::vector<std::array<float, 3>> pool(3000);
+  for (auto& value : pool)
+    for (float& f : value) f = float(random() % 50) * 0.5f;
+  ZUNOSceneMesh mesh;
+  while (mesh.positions.size() < 60000 * 3) {
+    const auto& value = pool[random() % pool.size()];
+    for (size_t r = 1 + random() % 3; r > 0; --r) {
+      mesh.positions.insert(mesh.positions.end(), value.begin(), value.end());
+    }
+  }
+  mesh.positions.resize(60000 * 3);
+  for (uint32_t c = 0; c < 60000; ++c) mesh.indices.push_back(c);
+  std::map<std::array<uint32_t, 3>, uint32_t> firstUse;
+  std::vector<uint32_t> expected;
+  std::vector<float> expectedPositions;
+  for (size_t c = 0; c < 60000; ++c) {
+    std::array<uint32_t, 3> bits;
+    std::memcpy(bits.data(), &mesh.positions[c * 3], sizeof(bits));
+    const auto found = firstUse.emplace(bits, uint32_t(firstUse.size()));
+    const float* value = &mesh.positions[c * 3];
+    if (found.second) expectedPositions.insert(expectedPositions.end(), value, value + 3);
+    expected.push_back(found.first->second);
+  }
+  ZUNOSceneWeldMesh(mesh);
+  EXPECT_EQ(mesh.indices, expected);
+  EXPECT_EQ(mesh.positions, expectedPositions);
 }
 
 TEST(SceneWeld, LeavesAMeshWithIndicesOutsideItsArraysAlone) {
