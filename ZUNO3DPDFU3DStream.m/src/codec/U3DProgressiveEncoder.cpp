@@ -80,6 +80,18 @@ class MeshEncoder {
   void Bookkeeping(uint32_t cur, uint32_t split);
   void WritePosition(uint32_t cur, uint32_t split);
   void WriteNormals(uint32_t cur);
+  // One normal, the prediction itself, for every corner at the position.
+  void WritePlaceholderNormal(const U3DOrderedSet& faces);
+  // The facet normals at q replaced by the fewest of the decoder's own
+  // predictions (turned only where one strays) that keep every corner within
+  // the smoothing angle of its source normal. False, with nothing written,
+  // when a corner at q has no facet normal or no such set is found.
+  bool WriteSmoothedNormals(uint32_t q, const U3DOrderedSet& faces);
+  // Turns prediction t, where it strays past the smoothing angle from one of
+  // the corners that take it, to their mean; false when that still leaves one
+  // of them beyond the angle.
+  bool CarryCorners(uint32_t t);
+  void FindFacetCorners();
   // The sine of the angle within which the decoded faces around q settle a
   // normal no better than their own corners' quantisation.
   double GeometryTolerance(uint32_t q, const U3DOrderedSet& faces) const;
@@ -125,6 +137,9 @@ class MeshEncoder {
   std::vector<uint8_t> sourceCorner_;  // created face corner -> its kept face's corner
   std::vector<uint32_t> movedAt_;      // created face -> the update that moves it
   std::vector<uint32_t> finalIndex_[kAttributeKinds];  // source attribute -> written index
+  // Per kept face, bit c: corner c's source normal is the face's own.
+  std::vector<uint8_t> facetCorners_;
+  double smoothingCosine_ = 1;
   uint32_t normalsWritten_ = 0;
 
   std::unique_ptr<U3DBitWriter> w_;
@@ -140,6 +155,11 @@ class MeshEncoder {
   std::vector<U3DVec3f> faceNormals_, predictions_, distinct_;
   std::vector<uint32_t> distinctOfFace_;  // per face at q: its normal among distinct_
   std::vector<uint32_t> slotOf_;          // per distinct normal: the prediction it is coded against
+  struct Rotation {
+    uint8_t signs = 0;
+    uint32_t magnitudes[3] = {0, 0, 0};
+  };
+  std::vector<Rotation> rotations_;  // per prediction: how it is turned
   std::vector<long double> normalScratch_;
   std::vector<uint32_t> scratch_;
 };
@@ -333,6 +353,7 @@ bool MeshEncoder::Run() {
   if (!Validate() || !ChooseSteps()) return false;
   const uint32_t positions = static_cast<uint32_t>(weldSource_.size());
   U3DPlanSplits(welded_, positions, keptCorners_, &plan_);
+  if (layout_.HasNormals() && options_.facetSmoothingDegrees > 0) FindFacetCorners();
 
   const size_t faces = kept_.size();
   faceNumber_.assign(faces, kNone);
@@ -610,6 +631,109 @@ void MeshEncoder::WritePosition(uint32_t cur, uint32_t split) {
   for (uint32_t g : moved_) dec_.facePositions[3 * static_cast<size_t>(g) + CornerAt(g, split)] = cur;
 }
 
+void MeshEncoder::FindFacetCorners() {
+  constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
+  smoothingCosine_ = std::cos(std::min(90.0, options_.facetSmoothingDegrees) * kRadiansPerDegree);
+  const double facet = std::cos(kFacetNormalDegrees * kRadiansPerDegree);
+  facetCorners_.assign(kept_.size(), 0);
+  for (size_t k = 0; k < kept_.size(); ++k) {
+    const size_t f = kept_[k];
+    const float* p[3];
+    for (int c = 0; c < 3; ++c) p[c] = &src_.positions[3 * static_cast<size_t>(src_.facePositions[3 * f + c])];
+    double u[3], v[3];
+    for (int i = 0; i < 3; ++i) u[i] = double(p[1][i]) - p[0][i], v[i] = double(p[2][i]) - p[0][i];
+    const double g[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double gl = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+    if (!(gl > 0)) continue;
+    for (int c = 0; c < 3; ++c) {
+      const float* n = &src_.normals[3 * static_cast<size_t>(src_.faceNormals[3 * f + c])];
+      const double nl = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+      if (nl > 0 && (g[0] * n[0] + g[1] * n[1] + g[2] * n[2]) >= facet * gl * nl)
+        facetCorners_[k] = static_cast<uint8_t>(facetCorners_[k] | (1 << c));
+    }
+  }
+}
+
+namespace {
+
+double Cosine(const U3DVec3f& a, const U3DVec3f& b) {
+  const double la = std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z);
+  const double lb = std::sqrt(double(b.x) * b.x + double(b.y) * b.y + double(b.z) * b.z);
+  if (!(la > 0) || !(lb > 0)) return -2;
+  return (double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z) / (la * lb);
+}
+
+}  // namespace
+
+bool MeshEncoder::CarryCorners(uint32_t t) {
+  Rotation& r = rotations_[t];
+  r = Rotation();
+  double mean[3] = {0, 0, 0};
+  bool straying = false;
+  for (size_t i = 0; i < distinct_.size(); ++i) {
+    if (slotOf_[i] != t) continue;
+    const U3DVec3f& n = distinct_[i];
+    const double length = std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
+    mean[0] += n.x / length, mean[1] += n.y / length, mean[2] += n.z / length;
+    straying = straying || !(Cosine(predictions_[t], n) >= smoothingCosine_);
+  }
+  if (!straying) return true;
+  const double length = std::sqrt(mean[0] * mean[0] + mean[1] * mean[1] + mean[2] * mean[2]);
+  if (!(length > 0)) return false;
+  U3DVec3f target;
+  target.x = static_cast<float>(mean[0] / length);
+  target.y = static_cast<float>(mean[1] / length);
+  target.z = static_cast<float>(mean[2] / length);
+  const float step = out_->declaration.inverseQuant[1];
+  U3DQuantiseNormal(predictions_[t], target, step, &r.signs, r.magnitudes);
+  const U3DVec3f turned =
+      U3DRebuildNormal(predictions_[t], r.signs, r.magnitudes[0], r.magnitudes[1], r.magnitudes[2], step);
+  for (size_t i = 0; i < distinct_.size(); ++i) {
+    if (slotOf_[i] == t && !(Cosine(turned, distinct_[i]) >= smoothingCosine_)) return false;
+  }
+  return true;
+}
+
+bool MeshEncoder::WriteSmoothedNormals(uint32_t q, const U3DOrderedSet& faces) {
+  // The decoder predicts from the decoded faces (faceNormals_), but each
+  // corner is held to its source normal: quantised corners may turn a small
+  // face far.
+  distinct_.clear();
+  for (uint32_t g : faces) {
+    const uint32_t corner = sourceCorner_[3 * static_cast<size_t>(g) + CornerAt(g, q)];
+    if (!(facetCorners_[keptOf_[g]] & (1 << corner))) return false;
+    const float* n = &src_.normals[3 * static_cast<size_t>(SourceNormal(keptOf_[g], corner))];
+    U3DVec3f source;
+    source.x = n[0], source.y = n[1], source.z = n[2];
+    distinct_.push_back(source);
+  }
+  slotOf_.resize(distinct_.size());
+  uint32_t k = 1;
+  for (;; ++k) {
+    if (k > faceNormals_.size()) return false;
+    U3DPredictNormals(faceNormals_, k, &predictions_, &normalScratch_);
+    for (size_t i = 0; i < distinct_.size(); ++i) {
+      double best = -3;
+      for (uint32_t t = 0; t < k; ++t) {
+        const double c = Cosine(predictions_[t], distinct_[i]);
+        if (c > best) slotOf_[i] = t, best = c;
+      }
+    }
+    rotations_.resize(k);
+    uint32_t t = 0;
+    while (t < k && CarryCorners(t)) ++t;
+    if (t == k) break;
+  }
+  w_->WriteCompressedU32(kNormalCount, k);
+  for (const Rotation& r : rotations_) {
+    w_->WriteCompressedU8(kNormalSign, r.signs);
+    for (int c = 0; c < 3; ++c) w_->WriteCompressedU32(kNormalX + c, r.magnitudes[c]);
+  }
+  for (size_t i = 0; i < distinct_.size(); ++i) w_->WriteCompressedU32(kNormalIndex, slotOf_[i]);
+  normalsWritten_ += k;
+  return true;
+}
+
 double MeshEncoder::GeometryTolerance(uint32_t q, const U3DOrderedSet& faces) const {
   // A face's normal, taken from quantised corners, is uncertain by about
   // the position step over the length of its edges, for both ends of each.
@@ -630,6 +754,16 @@ double MeshEncoder::GeometryTolerance(uint32_t q, const U3DOrderedSet& faces) co
   return std::min(kLargestTolerance, 2 * positionStep_ / (sum / edges));
 }
 
+void MeshEncoder::WritePlaceholderNormal(const U3DOrderedSet& faces) {
+  const uint32_t k = faces.Empty() ? 0 : 1;
+  w_->WriteCompressedU32(kNormalCount, k);
+  if (k == 0) return;
+  w_->WriteCompressedU8(kNormalSign, 0);
+  for (int c = 0; c < 3; ++c) w_->WriteCompressedU32(kNormalX + c, 0);
+  for (size_t i = 0; i < faces.Size(); ++i) w_->WriteCompressedU32(kNormalIndex, 0);
+  ++normalsWritten_;
+}
+
 void MeshEncoder::WriteNormals(uint32_t cur) {
   const float step = out_->declaration.inverseQuant[1];
   for (uint32_t q : recoded_) {
@@ -637,15 +771,24 @@ void MeshEncoder::WriteNormals(uint32_t cur) {
     if (plan_.lastRecode[q] != cur) {
       // Later updates re-code q: the cheapest placeholder, one normal equal
       // to its prediction.
-      const uint32_t k = faces.Empty() ? 0 : 1;
-      w_->WriteCompressedU32(kNormalCount, k);
-      if (k == 0) continue;
-      w_->WriteCompressedU8(kNormalSign, 0);
-      for (int c = 0; c < 3; ++c) w_->WriteCompressedU32(kNormalX + c, 0);
-      for (size_t i = 0; i < faces.Size(); ++i) w_->WriteCompressedU32(kNormalIndex, 0);
-      ++normalsWritten_;
+      WritePlaceholderNormal(faces);
       continue;
     }
+    // Final. Faces that the quantisation flattened predict nothing, and no
+    // rotation turns a zero prediction into a normal: the placeholder.
+    faceNormals_.clear();
+    for (uint32_t g : faces) {
+      const uint32_t* p = &dec_.facePositions[3 * static_cast<size_t>(g)];
+      U3DVec3f normal;
+      if (U3DFaceNormal(&dec_.positions[3 * static_cast<size_t>(p[0])], &dec_.positions[3 * static_cast<size_t>(p[1])],
+                        &dec_.positions[3 * static_cast<size_t>(p[2])], &normal))
+        faceNormals_.push_back(normal);
+    }
+    if (faceNormals_.empty()) {
+      WritePlaceholderNormal(faces);
+      continue;
+    }
+    if (!facetCorners_.empty() && WriteSmoothedNormals(q, faces)) continue;
     // Final: the distinct source normals of the corners at q; normals closer
     // together than the geometry can tell apart count as one.
     const double tolerance = GeometryTolerance(q, faces);
@@ -669,14 +812,6 @@ void MeshEncoder::WriteNormals(uint32_t cur) {
       distinctOfFace_.push_back(static_cast<uint32_t>(e));
     }
     const uint32_t k = static_cast<uint32_t>(distinct_.size());
-    faceNormals_.clear();
-    for (uint32_t g : faces) {
-      const uint32_t* p = &dec_.facePositions[3 * static_cast<size_t>(g)];
-      U3DVec3f normal;
-      if (U3DFaceNormal(&dec_.positions[3 * static_cast<size_t>(p[0])], &dec_.positions[3 * static_cast<size_t>(p[1])],
-                        &dec_.positions[3 * static_cast<size_t>(p[2])], &normal))
-        faceNormals_.push_back(normal);
-    }
     U3DPredictNormals(faceNormals_, k, &predictions_, &normalScratch_);
     // Pair each prediction with the most nearly parallel normal still free.
     slotOf_.assign(k, kNone);

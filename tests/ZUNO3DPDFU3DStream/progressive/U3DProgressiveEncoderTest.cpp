@@ -248,3 +248,112 @@ TEST(ProgressiveEncoderTest, NormalNoiseBelowThePositionPrecisionCostsNothing) {
   EXPECT_EQ(encodedSize(turned(perCorner(sphere), 0.001)), clean);
   EXPECT_GT(encodedSize(turned(sphere, 0.2)), clean + 1000);
 }
+
+namespace {
+
+// A closed cylinder as flat-shaded formats give it: every corner carries its
+// face's own normal. Its side turns 15 degrees from facet to facet; its rims
+// are 90-degree creases.
+TestMesh FacetedCylinder() {
+  TestMesh t;
+  t.declaration.name = "Cylinder";
+  t.declaration.shadings.resize(1);
+  u3d::U3DMeshUnderConstruction& m = t.mesh;
+  constexpr uint32_t kSegments = 24, kRings = 4;
+  const double pi = 3.14159265358979323846;
+  for (uint32_t r = 0; r <= kRings; ++r) {
+    for (uint32_t s = 0; s < kSegments; ++s) {
+      const double phi = 2 * pi * s / kSegments;
+      m.positions.insert(m.positions.end(), {static_cast<float>(10 * std::cos(phi)),
+                                             static_cast<float>(10 * std::sin(phi)), 5.0f * r});
+    }
+  }
+  const uint32_t bottom = (kRings + 1) * kSegments, top = bottom + 1;
+  m.positions.insert(m.positions.end(), {0, 0, 0, 0, 0, 5.0f * kRings});
+  auto add = [&m](uint32_t a, uint32_t b, uint32_t c) {
+    const float* p[3] = {&m.positions[3 * a], &m.positions[3 * b], &m.positions[3 * c]};
+    double u[3], v[3];
+    for (int i = 0; i < 3; ++i) u[i] = p[1][i] - p[0][i], v[i] = p[2][i] - p[0][i];
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const uint32_t normal = static_cast<uint32_t>(m.normals.size() / 3);
+    for (double x : n) m.normals.push_back(static_cast<float>(x / l));
+    m.faceShading.push_back(0);
+    m.facePositions.insert(m.facePositions.end(), {a, b, c});
+    m.faceNormals.insert(m.faceNormals.end(), {normal, normal, normal});
+  };
+  auto at = [](uint32_t r, uint32_t s) { return r * kSegments + s % kSegments; };
+  for (uint32_t s = 0; s < kSegments; ++s) {
+    for (uint32_t r = 0; r < kRings; ++r) {
+      add(at(r, s), at(r, s + 1), at(r + 1, s + 1));
+      add(at(r, s), at(r + 1, s + 1), at(r + 1, s));
+    }
+    add(bottom, at(0, s + 1), at(0, s));
+    add(top, at(kRings, s), at(kRings, s + 1));
+  }
+  return t;
+}
+
+double AngleDegrees(const float* a, const float* b) {
+  const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+  const double c = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / (la * lb);
+  return std::acos(std::max(-1.0, std::min(1.0, c))) * 180 / 3.14159265358979323846;
+}
+
+// Facet normals give way to one smooth normal per position where the faces
+// turn gently, within the stated angle of every facet; creases keep a normal
+// for each side. Without the angle, facet normals come back as they were.
+TEST(ProgressiveEncoderTest, FacetNormalsShadeSmoothExceptAcrossCreases) {
+  const TestMesh source = FacetedCylinder();
+  const u3d::U3DMeshUnderConstruction& in = source.mesh;
+  std::map<std::array<uint32_t, 3>, uint32_t> sourceFace;
+  for (uint32_t f = 0; f < in.FaceCount(); ++f) {
+    int r;
+    sourceFace[Canonical(in.facePositions[3 * f], in.facePositions[3 * f + 1], in.facePositions[3 * f + 2], &r)] = f;
+  }
+  std::map<double, size_t> bytes;
+  for (const double angle : {20.0, 0.0}) {
+    SCOPED_TRACE(angle);
+    u3d::U3DProgressiveEncodeOptions options;
+    options.positionBits = 16;
+    options.facetSmoothingDegrees = angle;
+    u3d::U3DProgressiveEncoding encoding;
+    std::string error;
+    ASSERT_TRUE(u3d::U3DEncodeProgressiveMesh(source.declaration, in, options, &encoding, error)) << error;
+    for (const u3d::U3DProgressiveBlockData& block : encoding.blocks) bytes[angle] += block.data.size();
+    std::vector<DecodedMesh> decoded;
+    ASSERT_TRUE(u3dtest::DecodeMeshes(FileOf(encoding), &decoded, &error)) << error;
+    const u3d::U3DMeshUnderConstruction& out = decoded.at(0).mesh;
+    ASSERT_EQ(out.FaceCount(), in.FaceCount());
+    // Per decoded position: the normals its side corners and its cap corners
+    // come back with.
+    std::map<uint32_t, std::vector<const float*>> side, cap;
+    for (uint32_t f = 0; f < out.FaceCount(); ++f) {
+      int r, sr;
+      const uint32_t* p = &out.facePositions[3 * f];
+      const auto key = Canonical(encoding.sourcePosition[p[0]], encoding.sourcePosition[p[1]],
+                                 encoding.sourcePosition[p[2]], &r);
+      ASSERT_EQ(sourceFace.count(key), 1u) << "decoded face " << f;
+      const uint32_t g = sourceFace[key];
+      Canonical(in.facePositions[3 * g], in.facePositions[3 * g + 1], in.facePositions[3 * g + 2], &sr);
+      const float* facet = &in.normals[3 * in.faceNormals[3 * g]];
+      const bool isCap = std::fabs(facet[2]) > 0.5f;
+      for (int k = 0; k < 3; ++k) {
+        const float* n = &out.normals[3 * out.faceNormals[3 * f + (k + r) % 3]];
+        EXPECT_LE(AngleDegrees(n, facet), angle > 0 ? angle : 1.0) << "face " << f << " corner " << k;
+        (isCap ? cap : side)[p[(k + r) % 3]].push_back(n);
+      }
+    }
+    size_t smooth = 0, faceted = 0;
+    for (const auto& [position, normals] : side) {
+      for (const float* n : normals) (AngleDegrees(n, normals[0]) < 1e-3 ? smooth : faceted)++;
+      for (const float* c : cap[position]) EXPECT_GT(AngleDegrees(c, normals[0]), 50) << "rim " << position;
+    }
+    if (angle > 0) EXPECT_EQ(faceted, 0u);
+    else EXPECT_GT(faceted, smooth / 2);
+  }
+  EXPECT_LT(bytes[20.0], bytes[0.0]);
+}
+
+}  // namespace
