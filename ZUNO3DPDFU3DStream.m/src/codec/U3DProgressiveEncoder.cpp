@@ -31,6 +31,11 @@ float TexCoordStep(uint32_t bits) { return std::ldexp(1.0f, -static_cast<int>(st
 // differ from its prediction and still be sent as the prediction itself.
 constexpr double kLargestTolerance = 0.1;
 
+// More normals than this at one position is no surface with a few creases
+// (and the search for them grows with the square of the count): such a
+// position keeps its facet normals.
+constexpr uint32_t kMostSmoothNormals = 16;
+
 // Whether `normal` (of unit length) lies within `tolerance` (the sine of an
 // angle) of the direction of `prediction`, or, when `signs` is given, of its
 // opposite; then *signs is the rotation that keeps the prediction (or turns
@@ -648,7 +653,7 @@ void MeshEncoder::FindFacetCorners() {
     for (int c = 0; c < 3; ++c) {
       const float* n = &src_.normals[3 * static_cast<size_t>(src_.faceNormals[3 * f + c])];
       const double nl = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
-      if (nl > 0 && (g[0] * n[0] + g[1] * n[1] + g[2] * n[2]) >= facet * gl * nl)
+      if (nl > 0 && std::isfinite(nl) && (g[0] * n[0] + g[1] * n[1] + g[2] * n[2]) >= facet * gl * nl)
         facetCorners_[k] = static_cast<uint8_t>(facetCorners_[k] | (1 << c));
     }
   }
@@ -710,10 +715,11 @@ bool MeshEncoder::WriteSmoothedNormals(uint32_t q, const U3DOrderedSet& faces) {
   slotOf_.resize(distinct_.size());
   uint32_t k = 1;
   for (;; ++k) {
-    if (k > faceNormals_.size()) return false;
+    if (k > faceNormals_.size() || k > kMostSmoothNormals) return false;
     U3DPredictNormals(faceNormals_, k, &predictions_, &normalScratch_);
     for (size_t i = 0; i < distinct_.size(); ++i) {
       double best = -3;
+      slotOf_[i] = 0;
       for (uint32_t t = 0; t < k; ++t) {
         const double c = Cosine(predictions_[t], distinct_[i]);
         if (c > best) slotOf_[i] = t, best = c;
