@@ -1,10 +1,14 @@
 #ifndef ZUNO_POSTER_UPDATE_H
 #define ZUNO_POSTER_UPDATE_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "ZUNORenderCamera.h"
 #include "ZUNORenderExport.h"
+#include "ZUNORenderer.h"
 
 struct ZUNOScene;
 
@@ -16,6 +20,8 @@ struct ZUNOPosterOptions {
   int height = 1224;
   int jpegQuality = 85;
   int supersample = 1;
+  // Threads that draw and compress the picture; 0: as many as are worth it.
+  unsigned threads = 0;
   // Filled in by ZUNOAppendPoster: the size of the JPEG it embedded.
   size_t* posterBytes = nullptr;
 };
@@ -34,5 +40,14 @@ struct ZUNOPosterOptions {
 // cut back to the size it had and the result is false with a one-line message.
 ZUNORENDER_API bool ZUNOAppendPoster(FILE* pdf, const std::string& name, const ZUNOScene& scene,
                                      const ZUNOPosterOptions& options, std::string& error);
+
+// The picture as ZUNOAppendPoster embeds it: drawn in bands on up to
+// `threads` threads (0: as many as are worth it), each band compressed by the
+// thread that drew it, into one baseline JPEG with a restart marker between
+// bands. Its bytes are the same whatever the number of threads. False with a
+// message when the picture cannot be drawn or compressed.
+ZUNORENDER_API bool ZUNODrawPosterJPEG(const ZUNOScene& scene, const ZUNORenderCamera& camera,
+                                       const ZUNORenderOptions& options, int quality, unsigned threads,
+                                       std::vector<uint8_t>& jpeg, std::string& error);
 
 #endif

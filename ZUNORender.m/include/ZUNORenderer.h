@@ -1,6 +1,9 @@
 #ifndef ZUNO_RENDERER_H
 #define ZUNO_RENDERER_H
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ZUNOImage.h"
@@ -22,9 +25,41 @@ struct ZUNORenderOptions {
 // a headlight (light from the camera, both sides of a triangle lit); a part
 // whose colour is close to the background is lifted and rim-lit so that it
 // stands out (the background stays as given). The same
-// input always gives the same pixels. False with a message for a size out of
-// range (1 to 16384 each way, at most 64 million samples) or when memory runs out.
+// input always gives the same pixels; big pictures are drawn on several
+// threads. False with a message for a size out of range (1 to 16384 each
+// way, at most 64 million samples) or when memory runs out.
 ZUNORENDER_API bool ZUNORenderScene(const ZUNOScene& scene, const ZUNORenderCamera& camera,
                                     const ZUNORenderOptions& options, ZUNOImage& out, std::string& error);
+
+// One band of a picture drawn by ZUNORenderSceneInBands: pixel rows
+// [firstRow, firstRow + rows), each `width` pixels of 3 bytes, rows `stride`
+// bytes apart. The pixels are valid only during the call that receives them.
+struct ZUNORenderBand {
+  int index = 0;  // 0 for the top band
+  int firstRow = 0;
+  int rows = 0;
+  int width = 0;
+  const uint8_t* rgb = nullptr;
+  size_t stride = 0;
+  bool blank = false;   // no triangle reaches it: every pixel is the background
+  unsigned worker = 0;  // which of the call's threads drew it (0 to threads - 1), for state kept per thread
+};
+
+// Takes a drawn band; false with a message stops the drawing.
+using ZUNORenderBandSink = std::function<bool(const ZUNORenderBand& band, std::string& error)>;
+
+// Draws what ZUNORenderScene draws, in bands of `bandRows` pixel rows (the
+// last may be shorter), on up to `threads` threads, and hands each band to
+// `sink` once it is drawn. `sink` is called from several threads at once for
+// different bands, in no set order, and must not throw; the pixels of every
+// band are the same whatever the number of threads. Only a band's own buffers
+// are held, never the whole picture. False with a message as ZUNORenderScene,
+// or with the sink's message when it stopped the drawing.
+ZUNORENDER_API bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& camera,
+                                           const ZUNORenderOptions& options, int bandRows, unsigned threads,
+                                           const ZUNORenderBandSink& sink, std::string& error);
+
+// The threads worth drawing on: the processors this process may run on, 1 to 16.
+ZUNORENDER_API unsigned ZUNORenderThreadsAvailable();
 
 #endif

@@ -1,5 +1,6 @@
 #include "ZUNOPosterUpdate.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "ZUNO3DPDFFileLayout.h"
 #include "ZUNOFileIO.h"
+#include "ZUNOJpegBands.h"
 #include "ZUNORenderer.h"
 
 namespace {
@@ -123,7 +125,7 @@ std::string Format(const char* format, uint64_t a, uint64_t b = 0, uint64_t c = 
 // picture: the image, the form that draws it over the page, the annotation
 // again with that form as its appearance, and a table whose trailer points
 // back to the file's own.
-bool BuildUpdate(const OwnLayout& layout, const ZUNOImage& image, const std::vector<uint8_t>& jpeg,
+bool BuildUpdate(const OwnLayout& layout, int width, int height, const std::vector<uint8_t>& jpeg,
                  std::string& update, std::string& why) {
   const size_t close = layout.annotation.rfind(">>");
   const size_t dictStart = layout.annotation.find("<<");
@@ -138,7 +140,7 @@ bool BuildUpdate(const OwnLayout& layout, const ZUNOImage& image, const std::vec
   const uint64_t imageAt = offset;
   update = Format("%" PRIu64 " 0 obj\n<</Type /XObject /Subtype /Image /Width %" PRIu64 " /Height %" PRIu64
                   " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length %" PRIu64 ">>\nstream\n",
-                  imageObject, static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height), jpeg.size());
+                  imageObject, static_cast<uint64_t>(width), static_cast<uint64_t>(height), jpeg.size());
   update.append(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
   update += "\nendstream\nendobj\n";
   const uint64_t formAt = offset + update.size();
@@ -161,6 +163,15 @@ bool BuildUpdate(const OwnLayout& layout, const ZUNOImage& image, const std::vec
   return true;
 }
 
+// Pixel rows a thread draws and compresses at a time: a multiple of the
+// JPEG's 16-row blocks, and small enough that a band's buffers stay in the
+// cache and the bands share out evenly between threads.
+constexpr int kPosterBandRows = 32;
+
+// At most this many threads draw a poster: beyond it, starting them costs
+// about what they save.
+constexpr unsigned kPosterThreads = 8;
+
 // Cuts the file back to `size` bytes after a failed append.
 void CutBack(FILE* pdf, uint64_t size) {
   (void)ZUNOFileIO::Truncate(pdf, size);
@@ -168,6 +179,22 @@ void CutBack(FILE* pdf, uint64_t size) {
 }
 
 }  // namespace
+
+bool ZUNODrawPosterJPEG(const ZUNOScene& scene, const ZUNORenderCamera& camera, const ZUNORenderOptions& options,
+                        int quality, unsigned threads, std::vector<uint8_t>& jpeg, std::string& error) {
+  if (threads == 0) threads = std::min(ZUNORenderThreadsAvailable(), kPosterThreads);
+  try {
+    ZUNOJpegBands bands(options.width, options.height, kPosterBandRows, quality, threads);
+    auto compress = [&](const ZUNORenderBand& band, std::string& why) {
+      return bands.Add(band.index, band.rgb, band.stride, band.blank, band.worker, why);
+    };
+    return ZUNORenderSceneInBands(scene, camera, options, kPosterBandRows, threads, compress, error) &&
+           bands.Finish(jpeg, error);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  }
+}
 
 bool ZUNOAppendPoster(FILE* pdf, const std::string& name, const ZUNOScene& scene, const ZUNOPosterOptions& options,
                       std::string& error) {
@@ -192,16 +219,14 @@ bool ZUNOAppendPoster(FILE* pdf, const std::string& name, const ZUNOScene& scene
   render.supersample = options.supersample;
   render.background[0] = render.background[1] = render.background[2] = 0.0f;
   ReadBackground(layout.background, render.background);
-  ZUNOImage image;
   std::vector<uint8_t> jpeg;
-  if (!ZUNORenderScene(scene, camera, render, image, why) ||
-      !ZUNOImageEncodeJPEG(image, options.jpegQuality, jpeg, why)) {
+  if (!ZUNODrawPosterJPEG(scene, camera, render, options.jpegQuality, options.threads, jpeg, why)) {
     error = name + ": the poster could not be drawn: " + why;
     return false;
   }
   if (options.posterBytes) *options.posterBytes = jpeg.size();
   std::string update;
-  if (!BuildUpdate(layout, image, jpeg, update, why)) {
+  if (!BuildUpdate(layout, render.width, render.height, jpeg, update, why)) {
     error = name + ": " + why;
     return false;
   }

@@ -2,7 +2,11 @@
 // 1600 x 1200 from the 3D PDF default view, and prints the time of each
 // picture and the size of its JPEG poster. Then the poster as the driver
 // draws it (ZUNOPosterOptions: 1584 x 1224, its supersampling) for small
-// models: the drawing and the JPEG encoding apart, medians of 9.
+// models, smooth and faceted (no normals, as STL facets are drawn): the
+// whole picture drawn and then compressed on one thread, and the poster as
+// ZUNOAppendPoster makes it (bands drawn and compressed together) on one
+// thread and on the threads it picks; medians of 9. `--posters` runs only
+// that part (for profiling).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -57,9 +61,11 @@ ZUNOScene Sphere(size_t triangles) {
 
 }  // namespace
 
-int main() {
-  std::printf("%12s %10s %12s %14s\n", "triangles", "ms", "poster bytes", "Mtriangles/s");
+int main(int argc, char** argv) {
+  const bool postersOnly = argc > 1 && std::string(argv[1]) == "--posters";
+  if (!postersOnly) std::printf("%12s %10s %12s %14s\n", "triangles", "ms", "poster bytes", "Mtriangles/s");
   for (size_t count : {size_t(10000), size_t(100000), size_t(1000000)}) {
+    if (postersOnly) break;
     const ZUNOScene scene = Sphere(count);
     ZUNORenderCamera camera;
     std::string error;
@@ -84,32 +90,47 @@ int main() {
   }
   std::printf("\nposter %dx%d, %d sample(s) per pixel each way\n", ZUNOPosterOptions().width,
               ZUNOPosterOptions().height, ZUNOPosterOptions().supersample);
-  std::printf("%12s %10s %10s\n", "triangles", "draw ms", "jpeg ms");
-  for (size_t count : {size_t(2000), size_t(20000)}) {
-    const ZUNOScene scene = Sphere(count);
+  const unsigned threads = std::min(ZUNORenderThreadsAvailable(), 8u);
+  std::printf("%12s %10s %10s %10s %14s %14s\n", "triangles", "shading", "draw ms", "jpeg ms", "poster 1 ms",
+              ("poster " + std::to_string(threads) + " ms").c_str());
+  const struct {
+    size_t triangles;
+    bool faceted;
+  } posters[] = {{2000, false}, {2000, true}, {20000, true}};
+  for (const auto& poster : posters) {
+    ZUNOScene scene = Sphere(poster.triangles);
+    if (poster.faceted) scene.meshes[0].normals.clear();
     ZUNORenderCamera camera;
     std::string error;
     if (!ZUNORenderNamedCamera(scene, "default", camera, error)) return 1;
-    const ZUNOPosterOptions poster;
+    const ZUNOPosterOptions defaults;
     ZUNORenderOptions options;
-    options.width = poster.width;
-    options.height = poster.height;
-    options.supersample = poster.supersample;
-    std::vector<double> draw, encode;
+    options.width = defaults.width;
+    options.height = defaults.height;
+    options.supersample = defaults.supersample;
+    std::vector<double> draw, encode, single, shared;
+    auto since = [](std::chrono::steady_clock::time_point start) {
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
     for (int run = 0; run < 9; ++run) {
       ZUNOImage image;
       std::vector<uint8_t> jpeg;
-      const auto start = std::chrono::steady_clock::now();
+      auto start = std::chrono::steady_clock::now();
       if (!ZUNORenderScene(scene, camera, options, image, error)) return 1;
-      const auto drawn = std::chrono::steady_clock::now();
-      if (!ZUNOImageEncodeJPEG(image, poster.jpegQuality, jpeg, error)) return 1;
-      const auto encoded = std::chrono::steady_clock::now();
-      draw.push_back(std::chrono::duration<double, std::milli>(drawn - start).count());
-      encode.push_back(std::chrono::duration<double, std::milli>(encoded - drawn).count());
+      draw.push_back(since(start));
+      start = std::chrono::steady_clock::now();
+      if (!ZUNOImageEncodeJPEG(image, defaults.jpegQuality, jpeg, error)) return 1;
+      encode.push_back(since(start));
+      start = std::chrono::steady_clock::now();
+      if (!ZUNODrawPosterJPEG(scene, camera, options, defaults.jpegQuality, 1, jpeg, error)) return 1;
+      single.push_back(since(start));
+      start = std::chrono::steady_clock::now();
+      if (!ZUNODrawPosterJPEG(scene, camera, options, defaults.jpegQuality, threads, jpeg, error)) return 1;
+      shared.push_back(since(start));
     }
-    std::sort(draw.begin(), draw.end());
-    std::sort(encode.begin(), encode.end());
-    std::printf("%12zu %10.1f %10.1f\n", scene.meshes[0].TriangleCount(), draw[4], encode[4]);
+    for (auto* times : {&draw, &encode, &single, &shared}) std::sort(times->begin(), times->end());
+    std::printf("%12zu %10s %10.2f %10.2f %14.2f %14.2f\n", scene.meshes[0].TriangleCount(),
+                poster.faceted ? "faceted" : "smooth", draw[4], encode[4], single[4], shared[4]);
   }
   return 0;
 }

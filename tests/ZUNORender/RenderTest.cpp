@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "ZUNOPosterUpdate.h"
 #include "ZUNORenderCamera.h"
 #include "ZUNORenderer.h"
 #include "ZUNOScene.h"
@@ -248,6 +253,89 @@ TEST(Render, VertexColoursAndDeterminism) {
   EXPECT_EQ(centre[0], 0);
   EXPECT_GT(centre[1], 60);
   EXPECT_EQ(centre[2], 0);
+}
+
+TEST(Render, BandsMakeThePictureWhateverTheirHeightAndThreads) {
+  // A box with vertex colours, and one big triangle across nearly every band
+  // (kept in the list that all bands walk), partly behind the box.
+  const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1}, grey[3] = {0.5f, 0.5f, 0.5f};
+  ZUNOScene scene = BoxScene(lo, hi, grey);
+  for (int i = 0; i < 8; ++i)
+    scene.meshes[0].colors.insert(scene.meshes[0].colors.end(), {float(i & 1), float(i >> 1 & 1), 0.5f, 1});
+  ZUNOSceneMesh big;
+  big.positions = {-3, 0.5f, -1.6f, 3, 0.5f, -1.6f, 0, 0.5f, 1.7f};
+  big.indices = {0, 1, 2};
+  scene.meshes.push_back(big);
+  scene.nodes[0].meshes.push_back(1);
+  ZUNORenderCamera camera;
+  std::string error;
+  ASSERT_TRUE(ZUNORenderNamedCamera(scene, "iso", camera, error)) << error;
+  struct Case {
+    int bandRows;
+    unsigned threads;
+    int supersample;
+  };
+  const Case cases[] = {{1, 1, 1}, {7, 3, 1}, {16, 8, 1}, {500, 2, 1}, {5, 4, 2}, {64, 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bandRows << " rows, " << c.threads << " threads, " << c.supersample
+                                      << " samples");
+    ZUNORenderOptions options;
+    options.width = 150;
+    options.height = 110;
+    options.supersample = c.supersample;
+    ZUNOImage whole;
+    ASSERT_TRUE(ZUNORenderScene(scene, camera, options, whole, error)) << error;
+    ZUNOImage banded;
+    banded.rgb.assign(whole.rgb.size(), 0);
+    std::vector<int> seen((options.height + c.bandRows - 1) / c.bandRows, 0);
+    std::mutex lock;
+    bool blankHasModel = false;
+    auto take = [&](const ZUNORenderBand& band, std::string&) {
+      std::lock_guard<std::mutex> guard(lock);
+      ++seen.at(band.index);
+      for (int y = 0; y < band.rows; ++y) {
+        const uint8_t* row = band.rgb + y * band.stride;
+        std::memcpy(&banded.rgb[size_t(band.firstRow + y) * 150 * 3], row, 150 * 3);
+        for (int x = 0; x < 150 * 3 && band.blank; ++x) blankHasModel = blankHasModel || row[x] != 255;
+      }
+      return band.worker < c.threads;
+    };
+    ASSERT_TRUE(ZUNORenderSceneInBands(scene, camera, options, c.bandRows, c.threads, take, error)) << error;
+    EXPECT_EQ(banded.rgb, whole.rgb);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
+    EXPECT_FALSE(blankHasModel);
+  }
+  // A sink that gives up stops the drawing with its message.
+  ZUNORenderOptions options;
+  options.width = options.height = 64;
+  auto refuse = [](const ZUNORenderBand& band, std::string& why) {
+    why = "band " + std::to_string(band.index) + " refused";
+    return band.index != 2;
+  };
+  EXPECT_FALSE(ZUNORenderSceneInBands(scene, camera, options, 8, 3, refuse, error));
+  EXPECT_EQ(error, "band 2 refused");
+  EXPECT_FALSE(ZUNORenderSceneInBands(scene, camera, options, 0, 1, refuse, error));
+}
+
+TEST(Render, ThePosterPictureIsTheSameWhateverTheThreads) {
+  const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1}, grey[3] = {0.5f, 0.5f, 0.5f};
+  const ZUNOScene scene = BoxScene(lo, hi, grey);
+  ZUNORenderCamera camera;
+  std::string error;
+  ASSERT_TRUE(ZUNORenderNamedCamera(scene, "iso", camera, error)) << error;
+  ZUNORenderOptions options;
+  options.width = 300;
+  options.height = 200;
+  options.supersample = 1;
+  std::vector<uint8_t> one, several;
+  ASSERT_TRUE(ZUNODrawPosterJPEG(scene, camera, options, 85, 1, one, error)) << error;
+  ASSERT_TRUE(ZUNODrawPosterJPEG(scene, camera, options, 85, 5, several, error)) << error;
+  EXPECT_EQ(one, several);
+  ASSERT_GT(one.size(), 4u);
+  EXPECT_EQ(one[0], 0xFF);
+  EXPECT_EQ(one[1], 0xD8);
+  options.width = 0;
+  EXPECT_FALSE(ZUNODrawPosterJPEG(scene, camera, options, 85, 2, one, error));
 }
 
 TEST(Render, RefusesWhatItCannotDraw) {
