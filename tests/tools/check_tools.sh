@@ -77,7 +77,7 @@ check_sample() {
   return 0
 }
 
-for size in 0 1 65536 65537 131072 3145728; do
+for size in 0 1 65536 65537 131072 2621447 3145728; do
   make_sample "size$size" --size $size && check_sample "size$size"
 done
 make_sample fitted --size 5000 --box 0 0 0 10 20 20 && check_sample fitted

@@ -26,6 +26,11 @@ struct Counts {
   uint32_t faces, positions, normals, diffuse, specular, texCoords;
 };
 
+// The most indices a corner can write, from the arrays the mesh has.
+uint64_t CornerValues(const Counts& n, uint32_t maxLayers) {
+  return 1 + (n.normals > 0) + (n.diffuse > 0) + (n.specular > 0) + (n.texCoords > 0 ? uint64_t(maxLayers) : 0);
+}
+
 // Least number of whole bits a face's position indices take in a static
 // context of `positions` values; 0 when a face can cost nothing.
 uint64_t MinimumBitsPerFace(uint32_t positions) {
@@ -94,6 +99,12 @@ bool U3DWriteBaseMesh(const U3DMeshDeclaration& d, const U3DMeshArrays& mesh, bo
                     mesh.diffuseCount, mesh.specularCount, mesh.texCoordCount};
   const uint32_t maxLayers = d.MaxTextureLayers();
   U3DBitWriter w;
+  // About four bytes a value (arrays and indices alike): the bytes grow
+  // into room taken once instead of being copied at every doubling.
+  const uint64_t values = 8 + 3 * uint64_t(n.positions) + 3 * uint64_t(n.normals) + 4 * uint64_t(n.diffuse) +
+                          4 * uint64_t(n.specular) + 4 * uint64_t(n.texCoords) +
+                          uint64_t(n.faces) * (1 + 3 * CornerValues(n, maxLayers));
+  w.Reserve(static_cast<size_t>(std::min<uint64_t>(4 * values + d.name.size(), uint64_t(1) << 32)));
   w.WriteString(d.name);
   w.WriteU32(0);  // chain index
   w.WriteU32(n.faces);

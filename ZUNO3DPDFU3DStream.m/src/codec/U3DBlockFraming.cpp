@@ -1,5 +1,6 @@
 #include "U3DBlockFraming.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace u3d {
@@ -50,6 +51,10 @@ bool U3DBlockCursor::Next(U3DBlockView& block, std::string& error) {
 }
 
 void U3DAppendBlock(std::vector<uint8_t>& out, uint32_t type, const std::vector<uint8_t>& data) {
+  // Room for the whole block at once, so a large block is copied once (its
+  // padding would otherwise move it again); growth stays geometric.
+  const size_t needed = out.size() + 12 + data.size() + Pad4(data.size());
+  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
   StoreU32(out, type);
   StoreU32(out, static_cast<uint32_t>(data.size()));
   StoreU32(out, 0);

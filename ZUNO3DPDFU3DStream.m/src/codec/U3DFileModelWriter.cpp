@@ -142,23 +142,27 @@ bool WriteGeometry(const U3DFileModel& model, bool zeroWordAfterFaces, std::vect
 
 bool U3DWriteFileModel(const U3DFileModel& model, bool zeroWordAfterFaces, std::vector<uint8_t>& out,
                        std::string& error) {
+  // The blocks go straight into `out` after the file header, whose length
+  // does not depend on the file size it holds; the size is filled in last.
   out.clear();
-  std::vector<uint8_t> body;
-  U3DAppendBlock(body, kBlockPriorityUpdate, PriorityUpdate(0));
-  if (!WriteNodeChains(model, body)) {
+  U3DFileHeader header = model.header;
+  U3DAppendBlock(out, kBlockFileHeader, U3DWriteFileHeader(header));
+  const size_t headerSize = out.size();
+  U3DAppendBlock(out, kBlockPriorityUpdate, PriorityUpdate(0));
+  if (!WriteNodeChains(model, out)) {
+    out.clear();
     error = "a node, shader or material name is too long for U3D";
     return false;
   }
-  if (!WriteResources(model, body, error) || !WriteTextureImages(model, body, error) ||
-      !WriteGeometry(model, zeroWordAfterFaces, body, error)) {
+  if (!WriteResources(model, out, error) || !WriteTextureImages(model, out, error) ||
+      !WriteGeometry(model, zeroWordAfterFaces, out, error)) {
+    out.clear();
     return false;
   }
-  U3DFileHeader header = model.header;
+  header.fileSize = out.size();
   std::vector<uint8_t> headerBlock;
   U3DAppendBlock(headerBlock, kBlockFileHeader, U3DWriteFileHeader(header));
-  header.fileSize = headerBlock.size() + body.size();
-  U3DAppendBlock(out, kBlockFileHeader, U3DWriteFileHeader(header));
-  out.insert(out.end(), body.begin(), body.end());
+  std::copy(headerBlock.begin(), headerBlock.begin() + static_cast<std::ptrdiff_t>(headerSize), out.begin());
   return true;
 }
 
