@@ -13,7 +13,7 @@ namespace u3d {
 
 bool U3DBuildProgressiveState(const U3DMeshUnderConstruction& mesh, U3DProgressiveState* state) {
   const uint32_t positions = mesh.ResolutionNow();
-  state->adjacency.assign(positions, U3DOrderedSet());
+  state->adjacency.Reset(positions);
   const uint32_t faces = mesh.FaceCount();
   if (mesh.facePositions.size() != static_cast<size_t>(faces) * 3) return false;
   state->faceNormalState.assign(faces, U3DProgressiveState::kUnknown);
@@ -22,7 +22,7 @@ bool U3DBuildProgressiveState(const U3DMeshUnderConstruction& mesh, U3DProgressi
     for (int c = 0; c < 3; ++c) {
       const uint32_t p = mesh.facePositions[3 * f + c];
       if (p >= positions) return false;
-      state->adjacency[p].Insert(f);
+      state->adjacency.Insert(p, f);
     }
   }
   return true;
@@ -31,15 +31,15 @@ bool U3DBuildProgressiveState(const U3DMeshUnderConstruction& mesh, U3DProgressi
 void U3DApplySplitAdjacency(U3DProgressiveState& state, const std::vector<uint32_t>& facePositions, uint32_t cur,
                             uint32_t split, const U3DOrderedSet& moved, uint32_t firstNew, uint32_t newFaces,
                             std::vector<uint32_t>& scratch, U3DOrderedSet& recoded) {
-  state.adjacency.emplace_back();  // adj(cur)
+  state.adjacency.Append();  // adj(cur)
   if (cur > 0) {
     for (uint32_t g : moved) {
-      state.adjacency[split].Erase(g);
-      state.adjacency[cur].Insert(g);
+      state.adjacency.Erase(split, g);
+      state.adjacency.Insert(cur, g);
     }
   }
   for (uint32_t f = firstNew; f < firstNew + newFaces; ++f) {
-    for (int c = 0; c < 3; ++c) state.adjacency[facePositions[3 * static_cast<size_t>(f) + c]].Insert(f);
+    for (int c = 0; c < 3; ++c) state.adjacency.Insert(facePositions[3 * static_cast<size_t>(f) + c], f);
   }
   // Taken before the moves apply: a moved face still names split, not cur.
   scratch.clear();
@@ -211,7 +211,7 @@ bool BlockDecoder::Run() {
 
   const uint32_t updates = end - start;
   m_.positions.reserve(m_.positions.size() + 3 * static_cast<size_t>(updates));
-  s_.adjacency.reserve(end);
+  s_.adjacency.Reserve(end);
   if (s_.pending.groupOf.empty()) s_.pending.firstNormal = static_cast<uint32_t>(m_.normals.size() / 3);
   for (uint32_t cur = start; cur < end; ++cur) {
     update_ = cur;
@@ -259,7 +259,7 @@ bool BlockDecoder::ReadSplit(uint32_t cur, uint32_t* split) {
   around_.Clear();
   corners_.Clear();
   if (cur == 0) return true;
-  const U3DOrderedSet& faces = s_.adjacency[*split];
+  const U3DSetView faces = s_.adjacency[*split];
   if (!Spend(1 + faces.Size())) return false;
   around_.Assign(faces);
   scratch_.clear();
@@ -483,7 +483,7 @@ bool BlockDecoder::ReadPosition(uint32_t cur, uint32_t split) {
 
 bool BlockDecoder::ReadNormals() {
   for (uint32_t q : recoded_) {
-    const U3DOrderedSet& faces = s_.adjacency[q];
+    const U3DSetView faces = s_.adjacency[q];
     const uint32_t k = r_.ReadCompressedU32(kNormalCount);
     if (!CheckReader()) return false;
     if (k > faces.Size()) return Fail("more normals at a position than faces around it");

@@ -86,12 +86,12 @@ class MeshEncoder {
   void WritePosition(uint32_t cur, uint32_t split);
   void WriteNormals(uint32_t cur);
   // One normal, the prediction itself, for every corner at the position.
-  void WritePlaceholderNormal(const U3DOrderedSet& faces);
+  void WritePlaceholderNormal(U3DSetView faces);
   // The facet normals at q replaced by the fewest of the decoder's own
   // predictions (turned only where one strays) that keep every corner within
   // the smoothing angle of its source normal. False, with nothing written,
   // when a corner at q has no facet normal or no such set is found.
-  bool WriteSmoothedNormals(uint32_t q, const U3DOrderedSet& faces);
+  bool WriteSmoothedNormals(uint32_t q, U3DSetView faces);
   // Turns prediction t, where it strays past the smoothing angle from one of
   // the corners that take it, to their mean; false when that still leaves one
   // of them beyond the angle.
@@ -99,7 +99,7 @@ class MeshEncoder {
   void FindFacetCorners();
   // The sine of the angle within which the decoded faces around q settle a
   // normal no better than their own corners' quantisation.
-  double GeometryTolerance(uint32_t q, const U3DOrderedSet& faces) const;
+  double GeometryTolerance(uint32_t q, U3DSetView faces) const;
 
   // Source data of kept face `face` (a number into kept_).
   uint32_t SourceAttribute(AttributeKind kind, uint32_t layer, uint32_t keptFace, uint32_t corner) const;
@@ -368,7 +368,7 @@ bool MeshEncoder::Run() {
   for (uint32_t k = 0; k < kAttributeKinds; ++k)
     finalIndex_[k].assign(layout_.Values(src_, static_cast<AttributeKind>(k)).size() / 4, kNone);
   dec_.positions.reserve(3 * static_cast<size_t>(positions));
-  state_.adjacency.reserve(positions);
+  state_.adjacency.Reserve(positions);
 
   const uint32_t perBlock = std::max(1u, options_.updatesPerBlock);
   for (uint32_t start = 0; start < positions; start += perBlock) {
@@ -699,7 +699,7 @@ bool MeshEncoder::CarryCorners(uint32_t t) {
   return true;
 }
 
-bool MeshEncoder::WriteSmoothedNormals(uint32_t q, const U3DOrderedSet& faces) {
+bool MeshEncoder::WriteSmoothedNormals(uint32_t q, U3DSetView faces) {
   // The decoder predicts from the decoded faces (faceNormals_), but each
   // corner is held to its source normal: quantised corners may turn a small
   // face far.
@@ -740,7 +740,7 @@ bool MeshEncoder::WriteSmoothedNormals(uint32_t q, const U3DOrderedSet& faces) {
   return true;
 }
 
-double MeshEncoder::GeometryTolerance(uint32_t q, const U3DOrderedSet& faces) const {
+double MeshEncoder::GeometryTolerance(uint32_t q, U3DSetView faces) const {
   // A face's normal, taken from quantised corners, is uncertain by about
   // the position step over the length of its edges, for both ends of each.
   const float* at = &dec_.positions[3 * static_cast<size_t>(q)];
@@ -760,7 +760,7 @@ double MeshEncoder::GeometryTolerance(uint32_t q, const U3DOrderedSet& faces) co
   return std::min(kLargestTolerance, 2 * positionStep_ / (sum / edges));
 }
 
-void MeshEncoder::WritePlaceholderNormal(const U3DOrderedSet& faces) {
+void MeshEncoder::WritePlaceholderNormal(U3DSetView faces) {
   const uint32_t k = faces.Empty() ? 0 : 1;
   w_->WriteCompressedU32(kNormalCount, k);
   if (k == 0) return;
@@ -773,7 +773,7 @@ void MeshEncoder::WritePlaceholderNormal(const U3DOrderedSet& faces) {
 void MeshEncoder::WriteNormals(uint32_t cur) {
   const float step = out_->declaration.inverseQuant[1];
   for (uint32_t q : recoded_) {
-    const U3DOrderedSet& faces = state_.adjacency[q];
+    const U3DSetView faces = state_.adjacency[q];
     if (plan_.lastRecode[q] != cur) {
       // Later updates re-code q: the cheapest placeholder, one normal equal
       // to its prediction.

@@ -15,6 +15,21 @@
 
 namespace u3d {
 
+// The members of an ordered set, largest first, as stored somewhere else.
+class U3DSetView {
+ public:
+  U3DSetView(const uint32_t* first, uint32_t size) : first_(first), size_(size) {}
+  size_t Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
+  uint32_t operator[](size_t i) const { return first_[i]; }
+  const uint32_t* begin() const { return first_; }
+  const uint32_t* end() const { return first_ + size_; }
+
+ private:
+  const uint32_t* first_;
+  uint32_t size_;
+};
+
 // A set of unsigned numbers kept largest first, as the block's "in order"
 // walks them. Sets here hold the faces or positions around one or two
 // positions, so a sorted vector is the right shape.
@@ -23,18 +38,30 @@ class U3DOrderedSet {
   void Clear() { items_.clear(); }
   // Copies a set (its order is already right).
   void Assign(const U3DOrderedSet& other) { items_ = other.items_; }
+  void Assign(U3DSetView other) { items_.assign(other.begin(), other.end()); }
   // Replaces the contents with `values`, given in any order and with
   // repeats; `values` is used up as scratch.
   void AssignUnordered(std::vector<uint32_t>& values) {
-    std::sort(values.begin(), values.end(), std::greater<uint32_t>());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
-    items_.assign(values.begin(), values.end());
+    // Small: an insertion sort beats the general one.
+    uint32_t* v = values.data();
+    const size_t n = values.size();
+    for (size_t i = 1; i < n; ++i) {
+      const uint32_t x = v[i];
+      size_t j = i;
+      for (; j > 0 && v[j - 1] < x; --j) v[j] = v[j - 1];
+      v[j] = x;
+    }
+    items_.clear();
+    for (size_t i = 0; i < n; ++i) {
+      if (i == 0 || v[i] != v[i - 1]) items_.push_back(v[i]);
+    }
   }
   size_t Size() const { return items_.size(); }
   bool Empty() const { return items_.empty(); }
   uint32_t operator[](size_t i) const { return items_[i]; }
   const uint32_t* begin() const { return items_.data(); }
   const uint32_t* end() const { return items_.data() + items_.size(); }
+  operator U3DSetView() const { return U3DSetView(items_.data(), static_cast<uint32_t>(items_.size())); }
 
   bool Contains(uint32_t value) const {
     for (uint32_t item : items_) {
@@ -60,6 +87,88 @@ class U3DOrderedSet {
 
  private:
   std::vector<uint32_t> items_;
+};
+
+// Per position, the ordered set of the faces with a corner there. Each
+// position has a row of one cache line, which holds its faces while they
+// are few (nearly always); a row that outgrows it moves to a list of its
+// own. No allocation per position, and one memory line per look-up.
+class U3DFaceLists {
+ public:
+  void Reset(uint32_t positions) {
+    rows_.assign(positions, Row());
+    spilled_.clear();
+  }
+  void Reserve(uint32_t positions) { rows_.reserve(positions); }
+  // Appends an empty list (the next position's).
+  void Append() { rows_.emplace_back(); }
+  uint32_t Positions() const { return static_cast<uint32_t>(rows_.size()); }
+
+  U3DSetView operator[](uint32_t p) const {
+    const Row& row = rows_[p];
+    if (row.size & kSpilled) {
+      const std::vector<uint32_t>& list = spilled_[row.items[0]];
+      return U3DSetView(list.data(), static_cast<uint32_t>(list.size()));
+    }
+    return U3DSetView(row.items, row.size);
+  }
+
+  void Insert(uint32_t p, uint32_t face) {
+    Row& row = rows_[p];
+    if (row.size & kSpilled) return InsertInto(spilled_[row.items[0]], face);
+    uint32_t i = 0;
+    while (i < row.size && row.items[i] > face) ++i;
+    if (i < row.size && row.items[i] == face) return;
+    if (row.size == kInline) {
+      std::vector<uint32_t> list(row.items, row.items + row.size);
+      list.insert(list.begin() + i, face);
+      row.items[0] = static_cast<uint32_t>(spilled_.size());
+      row.size = kSpilled;
+      spilled_.push_back(std::move(list));
+      return;
+    }
+    for (uint32_t j = row.size; j > i; --j) row.items[j] = row.items[j - 1];
+    row.items[i] = face;
+    ++row.size;
+  }
+
+  void Erase(uint32_t p, uint32_t face) {
+    Row& row = rows_[p];
+    if (row.size & kSpilled) {
+      std::vector<uint32_t>& list = spilled_[row.items[0]];
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == face) {
+          list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+          return;
+        }
+      }
+      return;
+    }
+    for (uint32_t i = 0; i < row.size; ++i) {
+      if (row.items[i] == face) {
+        for (uint32_t j = i + 1; j < row.size; ++j) row.items[j - 1] = row.items[j];
+        --row.size;
+        return;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint32_t kInline = 15;
+  static constexpr uint32_t kSpilled = 0x80000000u;  // items[0]: the list in spilled_
+  struct alignas(64) Row {
+    uint32_t size = 0;
+    uint32_t items[kInline];
+  };
+  static void InsertInto(std::vector<uint32_t>& list, uint32_t face) {
+    size_t i = 0;
+    while (i < list.size() && list[i] > face) ++i;
+    if (i < list.size() && list[i] == face) return;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), face);
+  }
+
+  std::vector<Row> rows_;
+  std::vector<std::vector<uint32_t>> spilled_;
 };
 
 // Normals read whose values are still to be worked out. Most normals are
@@ -94,7 +203,7 @@ struct U3DPendingNormals {
 
 struct U3DProgressiveState {
   // Per position, the faces with a corner there.
-  std::vector<U3DOrderedSet> adjacency;
+  U3DFaceLists adjacency;
   // Per face, its normal as last computed; a face's normal changes only
   // when one of its corners moves. kUnknown marks faces to recompute.
   enum : uint8_t { kUnknown = 0, kKnown = 1, kDegenerate = 2 };
