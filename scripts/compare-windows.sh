@@ -28,8 +28,28 @@ if [ ! -d "$fixtures" ]; then
   echo "compare-windows: no shared fixtures; skipped"
   exit 0
 fi
-mkdir -p "$work/modèles"
-for model in "$fixtures"/*.u3d; do
+mkdir -p "$work/modèles" "$work/large"
+# A model whose compressed stream spans several pieces (over 1 MiB of U3D):
+# a wavy grid written as STL here and encoded by the Linux build.
+python3 - "$work/large/grid.stl" <<'PY'
+import math, struct, sys
+n = 220
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\0" * 80 + struct.pack("<I", 2 * n * n))
+    z = lambda i, j: math.sin(i * 0.37) * math.cos(j * 0.23)
+    for i in range(n):
+        for j in range(n):
+            a, b, c, d = (i, j, z(i, j)), (i + 1, j, z(i + 1, j)), (i + 1, j + 1, z(i + 1, j + 1)), (i, j + 1, z(i, j + 1))
+            for tri in ((a, b, c), (a, c, d)):
+                f.write(struct.pack("<3f", 0, 0, 1) + b"".join(struct.pack("<3f", *p) for p in tri) + b"\0\0")
+PY
+large=""
+if "$linux/bin/zuno-translate" --quiet "$work/large/grid.stl" "$work/large/grid.u3d" 2>/dev/null; then
+  large="$work/large/grid.u3d"
+else
+  echo "compare-windows: no mesh reader in the Linux build; the several-piece model is left out"
+fi
+for model in "$fixtures"/*.u3d $large; do
   name=$(basename "$model" .u3d)
   cp "$model" "$work/modèles/$name.u3d"
   "$linux/bin/zuno-translate" --no-poster "$work/modèles/$name.u3d" "$work/modèles/$name-linux.pdf" 2>/dev/null
