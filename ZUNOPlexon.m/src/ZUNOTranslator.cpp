@@ -15,6 +15,7 @@
 #include "ZUNOOutputFile.h"
 #include "ZUNORepType.h"
 #include "ZUNOScene.h"
+#include "ZUNOSceneSmoothNormals.h"
 #include "ZUNOTranslatorFiles.h"
 #include "ZUNOTranslatorPoster.h"
 #include "ZUNOProgressLine.h"
@@ -71,6 +72,28 @@ bool WantsPoster(const OptionList& options) {
     if (option.first == kPosterOption) return option.second != "0" && option.second != "false";
   }
   return true;
+}
+
+constexpr const char* kPositionBitsOption = "*.Writer.U3DPositionBits";
+
+// Whether meshes are written as compact U3D ("0" or no value: exactly).
+bool WritesCompactU3D(const OptionList& options) {
+  for (const auto& option : options) {
+    if (option.first == kPositionBitsOption) return !option.second.empty() && option.second != "0";
+  }
+  return false;
+}
+
+// The scene the poster shows. Compact U3D shades facet normals smooth, and
+// so does its poster, from a copy: the host may still ask for the source.
+std::shared_ptr<const ZUNOScene> PosterScene(const std::shared_ptr<ZUNOScene>& source, const OptionList& options) {
+  if (!WritesCompactU3D(options)) return source;
+  auto smooth = std::make_shared<ZUNOScene>(*source);
+  bool changed = false;
+  for (ZUNOSceneMesh& mesh : smooth->meshes)
+    changed = ZUNOSceneSmoothFacetNormals(mesh, kZUNOCompactSmoothingDegrees) || changed;
+  if (!changed) return source;
+  return smooth;
 }
 
 // The source scene's background as option text ("r g b", period decimals),
@@ -318,7 +341,7 @@ ZUNOResult ZUNOTranslator::FinishPdf(ZUNOOutputFile& staging, const std::string&
   // cannot be added. Without geometry the file has the fixed view anyway.
   if (WantsPoster(writerOptions_) && sourceScene_ && sourceScene_->HasGeometry()) {
     progress.Show(FileNameOf(output) + ": adding the poster");
-    const std::string warning = ZUNOAddPoster(staging.GetStream(), output, *sourceScene_);
+    const std::string warning = ZUNOAddPoster(staging.GetStream(), output, *PosterScene(sourceScene_, writerOptions_));
     if (!warning.empty()) ZUNOWarningEvent::Fire("%s", warning.c_str());
   }
   if (staging.Commit().IsFailure()) {

@@ -12,6 +12,7 @@
 #include "U3DProgressiveMeshLayout.h"
 #include "U3DProgressiveNormals.h"
 #include "U3DProgressiveState.h"
+#include "ZUNOSceneSmoothNormals.h"
 
 namespace u3d {
 namespace {
@@ -639,7 +640,7 @@ void MeshEncoder::WritePosition(uint32_t cur, uint32_t split) {
 void MeshEncoder::FindFacetCorners() {
   constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
   smoothingCosine_ = std::cos(std::min(90.0, options_.facetSmoothingDegrees) * kRadiansPerDegree);
-  const double facet = std::cos(kFacetNormalDegrees * kRadiansPerDegree);
+  const double facet = std::cos(kZUNOFacetNormalDegrees * kRadiansPerDegree);
   facetCorners_.assign(kept_.size(), 0);
   for (size_t k = 0; k < kept_.size(); ++k) {
     const size_t f = kept_[k];

@@ -18,16 +18,12 @@ struct U3DProgressiveEncodeOptions {
   uint32_t positionBits = 20;      // 8 .. 24
   uint32_t updatesPerBlock = 4096; // the reference writer's block length
   // Above 0: facet normals (a corner's normal its own face's, within
-  // kFacetNormalDegrees) give way to smooth ones, one per position, where
-  // the faces around it turn by less than this angle (degrees) from the
-  // normal they then share; across sharper creases each side keeps its own.
-  // 0 codes every normal as it is.
+  // kZUNOFacetNormalDegrees) give way to smooth ones, one per position,
+  // where the faces around it turn by less than this angle (degrees) from
+  // the normal they then share; across sharper creases each side keeps its
+  // own. 0 codes every normal as it is.
   double facetSmoothingDegrees = 0;
 };
-
-// How closely a corner's normal must follow its face's own normal to count
-// as a facet normal.
-constexpr double kFacetNormalDegrees = 1.0;
 
 struct U3DProgressiveBlockData {
   uint32_t start = 0;  // resolution before and after the block

@@ -27,6 +27,7 @@
 #include "U3DShadingModifierBlock.h"
 #include "U3DTextureBlocks.h"
 #include "U3DTextureImages.h"
+#include "ZUNOSceneSmoothNormals.h"
 
 namespace u3d {
 
@@ -308,16 +309,12 @@ bool SceneEncoder::PlanMeshes(std::string& error) {
   return true;
 }
 
-// Compact meshes are lossy already; their facet normals (which flat-shaded
-// formats such as STL carry) cost most of a scan's bytes, so they shade
-// smooth wherever every corner stays within this angle of its facet; creases
-// sharper than about twice it keep a normal for each side.
-constexpr double kCompactSmoothingDegrees = 20;
-
 void SceneEncoder::MakeProgressive(U3DMeshRecord& plan) {
   U3DProgressiveEncodeOptions progressive;
   progressive.positionBits = options_.progressivePositionBits;
-  progressive.facetSmoothingDegrees = kCompactSmoothingDegrees;
+  // Compact meshes are lossy already, and facet normals cost most of a
+  // scan's bytes; the poster shades them alike (ZUNOSceneSmoothNormals.h).
+  progressive.facetSmoothingDegrees = kZUNOCompactSmoothingDegrees;
   U3DProgressiveEncoding encoding;
   std::string why;
   // The progressive encoder works on a mesh of its own.

@@ -350,8 +350,11 @@ TEST(ProgressiveEncoderTest, FacetNormalsShadeSmoothExceptAcrossCreases) {
       for (const float* n : normals) (AngleDegrees(n, normals[0]) < 1e-3 ? smooth : faceted)++;
       for (const float* c : cap[position]) EXPECT_GT(AngleDegrees(c, normals[0]), 50) << "rim " << position;
     }
-    if (angle > 0) EXPECT_EQ(faceted, 0u);
-    else EXPECT_GT(faceted, smooth / 2);
+    if (angle > 0) {
+      EXPECT_EQ(faceted, 0u);
+    } else {
+      EXPECT_GT(faceted, smooth / 2);
+    }
   }
   EXPECT_LT(bytes[20.0], bytes[0.0]);
 }
