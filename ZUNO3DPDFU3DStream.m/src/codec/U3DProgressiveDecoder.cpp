@@ -16,8 +16,7 @@ bool U3DBuildProgressiveState(const U3DMeshUnderConstruction& mesh, U3DProgressi
   state->adjacency.Reset(positions);
   const uint32_t faces = mesh.FaceCount();
   if (mesh.facePositions.size() != static_cast<size_t>(faces) * 3) return false;
-  state->faceNormalState.assign(faces, U3DProgressiveState::kUnknown);
-  state->faceNormals.assign(3 * static_cast<size_t>(faces), 0.0f);
+  state->faceNormals.assign(faces, U3DProgressiveState::FaceNormal());
   for (uint32_t f = 0; f < faces; ++f) {
     for (int c = 0; c < 3; ++c) {
       const uint32_t p = mesh.facePositions[3 * f + c];
@@ -164,19 +163,16 @@ uint32_t BlockDecoder::CornerAt(uint32_t face, uint32_t p) const {
 }
 
 bool BlockDecoder::FaceNormal(uint32_t face, U3DVec3f* normal) {
-  uint8_t& known = s_.faceNormalState[face];
-  float* cached = &s_.faceNormals[3 * static_cast<size_t>(face)];
-  if (known == U3DProgressiveState::kUnknown) {
+  U3DProgressiveState::FaceNormal& cached = s_.faceNormals[face];
+  if (cached.state == U3DProgressiveState::kUnknown) {
     const uint32_t* p = &m_.facePositions[3 * static_cast<size_t>(face)];
-    U3DVec3f n;
     const bool ok = U3DFaceNormal(&m_.positions[3 * static_cast<size_t>(p[0])],
                                   &m_.positions[3 * static_cast<size_t>(p[1])],
-                                  &m_.positions[3 * static_cast<size_t>(p[2])], &n);
-    known = ok ? U3DProgressiveState::kKnown : U3DProgressiveState::kDegenerate;
-    cached[0] = n.x, cached[1] = n.y, cached[2] = n.z;
+                                  &m_.positions[3 * static_cast<size_t>(p[2])], &cached.normal);
+    cached.state = ok ? U3DProgressiveState::kKnown : U3DProgressiveState::kDegenerate;
   }
-  normal->x = cached[0], normal->y = cached[1], normal->z = cached[2];
-  return known == U3DProgressiveState::kKnown;
+  *normal = cached.normal;
+  return cached.state == U3DProgressiveState::kKnown;
 }
 
 void BlockDecoder::AttributeSet(AttributeKind kind, uint32_t layer, uint32_t p,
@@ -245,7 +241,7 @@ bool BlockDecoder::Update(uint32_t cur) {
   Bookkeeping(cur, split, firstNew, newFaces);
   if (!ReadPosition(cur, split)) return false;
   for (const PendingChange& change : changes_) *change.corner = change.value;
-  for (uint32_t g : moved_) s_.faceNormalState[g] = U3DProgressiveState::kUnknown;
+  for (uint32_t g : moved_) s_.faceNormals[g].state = U3DProgressiveState::kUnknown;
   if (!d_.NormalsExcluded() && !ReadNormals()) return false;
   return true;
 }
@@ -357,8 +353,7 @@ bool BlockDecoder::ReadNewFaces(uint32_t cur, uint32_t split, uint32_t* newFaces
       // Set when the normals of its corners are read, later in this update.
       for (int c = 0; c < 3; ++c) m_.faceNormals[m_.faceNormals.size() - 3 + c] = kUnassignedNormal;
     }
-    s_.faceNormalState.push_back(U3DProgressiveState::kUnknown);
-    s_.faceNormals.insert(s_.faceNormals.end(), 3, 0.0f);
+    s_.faceNormals.emplace_back();
   }
   *newFaces = n;
   return true;
@@ -538,13 +533,11 @@ void BlockDecoder::SettleNormals(bool complete) {
   U3DPendingNormals& pending = s_.pending;
   if (complete) {
     const float step = d_.inverseQuant[1];
-    std::vector<U3DVec3f> faceNormals;
     for (size_t i = 0; i < pending.groups.size(); ++i) {
       const U3DPendingNormals::Group& g = pending.groups[i];
       if (pending.users[i] == 0) continue;
-      faceNormals.assign(pending.faceNormals.begin() + g.faceOffset,
-                         pending.faceNormals.begin() + g.faceOffset + g.faceCount);
-      U3DPredictNormals(faceNormals, g.count, &predictions_, &normalScratch_);
+      U3DPredictNormals(pending.faceNormals.data() + g.faceOffset, g.faceCount, g.count, &predictions_,
+                        &normalScratch_);
       for (uint32_t e = 0; e < g.count; ++e) {
         const U3DPendingNormals::Rotation& r = pending.rotations[g.rotationOffset + e];
         const U3DVec3f n = U3DRebuildNormal(predictions_[e], r.signs, r.magnitude[0], r.magnitude[1],

@@ -6,6 +6,7 @@
 // around it. The arithmetic follows the reference writer's x87 code so that
 // the values come out as it wrote them; the stream never depends on it.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,8 +22,12 @@ bool U3DFaceNormal(const float* a, const float* b, const float* c, U3DVec3f* nor
 // `count` predictions from the face normals around a position (degenerate
 // faces left out), in the order the faces are visited. Zero vectors when
 // there are no face normals. `scratch` is reused between calls.
-void U3DPredictNormals(const std::vector<U3DVec3f>& faceNormals, uint32_t count,
+void U3DPredictNormals(const U3DVec3f* faceNormals, size_t faces, uint32_t count,
                        std::vector<U3DVec3f>* predictions, std::vector<long double>* scratch);
+inline void U3DPredictNormals(const std::vector<U3DVec3f>& faceNormals, uint32_t count,
+                              std::vector<U3DVec3f>* predictions, std::vector<long double>* scratch) {
+  U3DPredictNormals(faceNormals.data(), faceNormals.size(), count, predictions, scratch);
+}
 
 // The normal coded against `prediction` by sign bits (0: w, 1..3: x, y, z
 // negative) and the magnitudes of the rotation's vector part.

@@ -206,9 +206,12 @@ struct U3DProgressiveState {
   U3DFaceLists adjacency;
   // Per face, its normal as last computed; a face's normal changes only
   // when one of its corners moves. kUnknown marks faces to recompute.
-  enum : uint8_t { kUnknown = 0, kKnown = 1, kDegenerate = 2 };
-  std::vector<uint8_t> faceNormalState;
-  std::vector<float> faceNormals;  // x y z per face
+  enum : uint32_t { kUnknown = 0, kKnown = 1, kDegenerate = 2 };
+  struct FaceNormal {
+    U3DVec3f normal;
+    uint32_t state = kUnknown;
+  };
+  std::vector<FaceNormal> faceNormals;
   U3DPendingNormals pending;
 };
 
