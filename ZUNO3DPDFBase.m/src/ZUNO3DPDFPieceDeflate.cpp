@@ -232,13 +232,18 @@ ZUNOResult DeflateInPieces(const unsigned char* data, uint32_t size, int level, 
 
   uLong check = adler32(0L, Z_NULL, 0);
   bool ok = true;
+  bool handedOn = false;
   if (threads > 1) {
     PieceQueue queue(data, size, level, slots);
     Workers workers(queue, threads);
-    if (workers.Count() == 0) return ZUNO_FAILURE;
-    for (uint32_t index = 0; index < pieces && ok; ++index) ok = queue.HandOn(index, sink, check);
-    queue.Stop();
-  } else {
+    // With no thread to be had, the calling thread does it all below.
+    if (workers.Count() > 0) {
+      for (uint32_t index = 0; index < pieces && ok; ++index) ok = queue.HandOn(index, sink, check);
+      queue.Stop();
+      handedOn = true;
+    }
+  }
+  if (!handedOn) {
     Slot& slot = slots[0];
     for (uint32_t index = 0; index < pieces && ok; ++index) {
       ok = own.Compress(data, size, index, slot.bytes.As<unsigned char>(), SlotCapacity(size), slot.length,
