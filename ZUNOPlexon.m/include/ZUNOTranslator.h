@@ -12,6 +12,7 @@
 
 class ZUNODocument;
 class ZUNOOutputFile;
+class ZUNOPosterWorkers;
 class ZUNOProgressLine;
 class ZUNOWarningRoute;
 struct ZUNOScene;
@@ -94,6 +95,9 @@ class ZUNOPLEXON_API ZUNOTranslator {
   // second. Readers are given kProgressOption ("1") so that those with steps
   // of their own show them (the CAD reader's meshing line).
   void SetProgress(bool shown) { progress_ = shown; }
+  // Posters are drawn on these kept threads (null, the default: each poster
+  // starts its own). `workers` must outlive the translations that use it.
+  void SetPosterWorkers(ZUNOPosterWorkers* workers) { posterWorkers_ = workers; }
   static constexpr const char* kProgressOption = "*.Reader.Progress";
 
   static constexpr const char* kListOption = "*.Reader.ListModels";
@@ -134,6 +138,7 @@ class ZUNOPLEXON_API ZUNOTranslator {
   ZUNOWarningRoute* route_ = nullptr;
   bool sourceGeometryWanted_ = true;
   bool progress_ = false;
+  ZUNOPosterWorkers* posterWorkers_ = nullptr;
 };
 
 #endif

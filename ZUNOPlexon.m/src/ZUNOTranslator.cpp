@@ -341,7 +341,8 @@ ZUNOResult ZUNOTranslator::FinishPdf(ZUNOOutputFile& staging, const std::string&
   // cannot be added. Without geometry the file has the fixed view anyway.
   if (WantsPoster(writerOptions_) && sourceScene_ && sourceScene_->HasGeometry()) {
     progress.Show(FileNameOf(output) + ": adding the poster");
-    const std::string warning = ZUNOAddPoster(staging.GetStream(), output, *PosterScene(sourceScene_, writerOptions_));
+    const std::string warning =
+        ZUNOAddPoster(staging.GetStream(), output, *PosterScene(sourceScene_, writerOptions_), posterWorkers_);
     if (!warning.empty()) ZUNOWarningEvent::Fire("%s", warning.c_str());
   }
   if (staging.Commit().IsFailure()) {

@@ -4,9 +4,31 @@
 
 #include "ZUNOPlexonLibrary.h"
 #include "ZUNOPosterHook.h"
+#include "ZUNOPosterWorkers.h"
 #include "ZUNOResult.h"
 
-std::string ZUNOAddPoster(FILE* staged, const std::string& output, const ZUNOScene& scene) {
+ZUNOPosterWorkers::~ZUNOPosterWorkers() {
+  if (handle_ && close_) close_(handle_);
+}
+
+void* ZUNOPosterWorkers::Open() {
+  if (asked_) return handle_;
+  asked_ = true;
+  // A library object never unloads its library: the functions stay valid.
+  ZUNOPlexonLibrary renderer(ZUNOString(zuno_poster::kRendererLibrary), ZUNOString(), ZUNOString(), true);
+  void* open = nullptr;
+  void* close = nullptr;
+  if (!renderer.Load().IsSuccess() || !renderer.GetFunction(zuno_poster::kOpenWorkersExport, open).IsSuccess() ||
+      !renderer.GetFunction(zuno_poster::kCloseWorkersExport, close).IsSuccess() || !open || !close) {
+    return nullptr;
+  }
+  handle_ = reinterpret_cast<zuno_poster::OpenWorkersFunction>(open)();
+  close_ = reinterpret_cast<zuno_poster::CloseWorkersFunction>(close);
+  return handle_;
+}
+
+std::string ZUNOAddPoster(FILE* staged, const std::string& output, const ZUNOScene& scene,
+                          ZUNOPosterWorkers* workers) {
   ZUNOPlexonLibrary renderer(ZUNOString(zuno_poster::kRendererLibrary), ZUNOString(), ZUNOString(), true);
   // Not installed (as on Windows): the file goes without a poster.
   if (!renderer.Load().IsSuccess()) {
@@ -20,7 +42,9 @@ std::string ZUNOAddPoster(FILE* staged, const std::string& output, const ZUNOSce
   }
   const auto append = reinterpret_cast<zuno_poster::AppendPosterFunction>(address);
   char error[512] = {};
-  const ZUNOResult result(static_cast<uint32_t>(append(staged, output.c_str(), &scene, error, sizeof error)));
+  void* threads = workers ? workers->Open() : nullptr;
+  const ZUNOResult result(
+      static_cast<uint32_t>(append(threads, staged, output.c_str(), &scene, error, sizeof error)));
   if (result.IsSuccess()) return std::string();
   std::string why = error[0] ? error : "the renderer gave no reason";
   if (why.compare(0, output.size() + 2, output + ": ") == 0) why.erase(0, output.size() + 2);

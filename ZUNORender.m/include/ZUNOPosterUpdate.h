@@ -22,6 +22,8 @@ struct ZUNOPosterOptions {
   int supersample = 1;
   // Threads that draw and compress the picture; 0: as many as are worth it.
   unsigned threads = 0;
+  // Kept threads to draw on (null: threads are started for this poster).
+  ZUNORenderWorkers* workers = nullptr;
   // Filled in by ZUNOAppendPoster: the size of the JPEG it embedded.
   size_t* posterBytes = nullptr;
 };
@@ -42,12 +44,14 @@ ZUNORENDER_API bool ZUNOAppendPoster(FILE* pdf, const std::string& name, const Z
                                      const ZUNOPosterOptions& options, std::string& error);
 
 // The picture as ZUNOAppendPoster embeds it: drawn in bands on up to
-// `threads` threads (0: as many as are worth it), each band compressed by the
-// thread that drew it, into one baseline JPEG with a restart marker between
-// bands. Its bytes are the same whatever the number of threads. False with a
-// message when the picture cannot be drawn or compressed.
+// `threads` threads (0: as many as are worth it; `workers`' when given), each
+// band compressed by the thread that drew it, into one baseline JPEG with a
+// restart marker between bands. Its bytes are the same whatever the number
+// of threads. False with a message when the picture cannot be drawn or
+// compressed.
 ZUNORENDER_API bool ZUNODrawPosterJPEG(const ZUNOScene& scene, const ZUNORenderCamera& camera,
                                        const ZUNORenderOptions& options, int quality, unsigned threads,
-                                       std::vector<uint8_t>& jpeg, std::string& error);
+                                       std::vector<uint8_t>& jpeg, std::string& error,
+                                       ZUNORenderWorkers* workers = nullptr);
 
 #endif

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ZUNOImage.h"
@@ -45,6 +46,25 @@ struct ZUNORenderBand {
   unsigned worker = 0;  // which of the call's threads drew it (0 to threads - 1), for state kept per thread
 };
 
+// Threads kept for drawing one picture after another (the posters of a
+// batch), so that a picture does not start threads of its own. Threads start
+// when a drawing first asks for them and end with this object. Used by one
+// drawing at a time.
+class ZUNORENDER_API ZUNORenderWorkers {
+ public:
+  ZUNORenderWorkers();
+  ~ZUNORenderWorkers();
+  ZUNORenderWorkers(const ZUNORenderWorkers&) = delete;
+  ZUNORenderWorkers& operator=(const ZUNORenderWorkers&) = delete;
+
+  // The threads and their rounds, for the renderer's own use.
+  struct State;
+  State& Threads() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
 // Takes a drawn band; false with a message stops the drawing.
 using ZUNORenderBandSink = std::function<bool(const ZUNORenderBand& band, std::string& error)>;
 
@@ -53,11 +73,13 @@ using ZUNORenderBandSink = std::function<bool(const ZUNORenderBand& band, std::s
 // `sink` once it is drawn. `sink` is called from several threads at once for
 // different bands, in no set order, and must not throw; the pixels of every
 // band are the same whatever the number of threads. Only a band's own buffers
-// are held, never the whole picture. False with a message as ZUNORenderScene,
-// or with the sink's message when it stopped the drawing.
+// are held, never the whole picture. The threads are `workers`' when given,
+// else started for this call. False with a message as ZUNORenderScene, or
+// with the sink's message when it stopped the drawing.
 ZUNORENDER_API bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& camera,
                                            const ZUNORenderOptions& options, int bandRows, unsigned threads,
-                                           const ZUNORenderBandSink& sink, std::string& error);
+                                           const ZUNORenderBandSink& sink, std::string& error,
+                                           ZUNORenderWorkers* workers = nullptr);
 
 // The threads worth drawing on: the processors this process may run on, 1 to 16.
 ZUNORENDER_API unsigned ZUNORenderThreadsAvailable();

@@ -181,14 +181,15 @@ void CutBack(FILE* pdf, uint64_t size) {
 }  // namespace
 
 bool ZUNODrawPosterJPEG(const ZUNOScene& scene, const ZUNORenderCamera& camera, const ZUNORenderOptions& options,
-                        int quality, unsigned threads, std::vector<uint8_t>& jpeg, std::string& error) {
+                        int quality, unsigned threads, std::vector<uint8_t>& jpeg, std::string& error,
+                        ZUNORenderWorkers* workers) {
   if (threads == 0) threads = std::min(ZUNORenderThreadsAvailable(), kPosterThreads);
   try {
     ZUNOJpegBands bands(options.width, options.height, kPosterBandRows, quality, threads);
     auto compress = [&](const ZUNORenderBand& band, std::string& why) {
       return bands.Add(band.index, band.rgb, band.stride, band.blank, band.worker, why);
     };
-    return ZUNORenderSceneInBands(scene, camera, options, kPosterBandRows, threads, compress, error) &&
+    return ZUNORenderSceneInBands(scene, camera, options, kPosterBandRows, threads, compress, error, workers) &&
            bands.Finish(jpeg, error);
   } catch (const std::bad_alloc&) {
     error = "out of memory";
@@ -220,7 +221,7 @@ bool ZUNOAppendPoster(FILE* pdf, const std::string& name, const ZUNOScene& scene
   render.background[0] = render.background[1] = render.background[2] = 0.0f;
   ReadBackground(layout.background, render.background);
   std::vector<uint8_t> jpeg;
-  if (!ZUNODrawPosterJPEG(scene, camera, render, options.jpegQuality, options.threads, jpeg, why)) {
+  if (!ZUNODrawPosterJPEG(scene, camera, render, options.jpegQuality, options.threads, jpeg, why, options.workers)) {
     error = name + ": the poster could not be drawn: " + why;
     return false;
   }

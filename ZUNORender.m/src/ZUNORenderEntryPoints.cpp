@@ -8,10 +8,13 @@
 #include "ZUNOPngWriterDocument.h"
 #include "ZUNOPosterHook.h"
 #include "ZUNOPosterUpdate.h"
+#include "ZUNORenderer.h"
 #include "ZUNOResult.h"
 
-static_assert(std::is_same<decltype(&ZUNORenderAppendPoster), zuno_poster::AppendPosterFunction>::value,
-              "the poster export has the type the driver calls it by");
+static_assert(std::is_same<decltype(&ZUNORenderAppendPoster), zuno_poster::AppendPosterFunction>::value &&
+                  std::is_same<decltype(&ZUNORenderOpenPosterWorkers), zuno_poster::OpenWorkersFunction>::value &&
+                  std::is_same<decltype(&ZUNORenderClosePosterWorkers), zuno_poster::CloseWorkersFunction>::value,
+              "the poster exports have the types the driver calls them by");
 
 namespace {
 
@@ -42,7 +45,8 @@ int32_t ZUNORenderWriterCreateDocument(ZUNODocument** document) {
   return *document != nullptr ? int32_t(ZUNO_SUCCESS) : int32_t(ZUNO_NO_DOCUMENT);
 }
 
-int32_t ZUNORenderAppendPoster(FILE* pdf, const char* name, const ZUNOScene* scene, char* error, size_t errorSize) {
+int32_t ZUNORenderAppendPoster(void* workers, FILE* pdf, const char* name, const ZUNOScene* scene, char* error,
+                               size_t errorSize) {
   const std::string file = name ? name : "the 3D PDF";
   if (pdf == nullptr || scene == nullptr) {
     CopyMessage(file + ": no file or no model to draw a poster of", error, errorSize);
@@ -50,12 +54,24 @@ int32_t ZUNORenderAppendPoster(FILE* pdf, const char* name, const ZUNOScene* sce
   }
   std::string message;
   try {
-    if (ZUNOAppendPoster(pdf, file, *scene, ZUNOPosterOptions(), message)) return int32_t(ZUNO_SUCCESS);
+    ZUNOPosterOptions options;
+    options.workers = static_cast<ZUNORenderWorkers*>(workers);
+    if (ZUNOAppendPoster(pdf, file, *scene, options, message)) return int32_t(ZUNO_SUCCESS);
   } catch (const std::exception& thrown) {
     message = file + ": the poster could not be drawn: " + thrown.what();
   }
   CopyMessage(message, error, errorSize);
   return int32_t(ZUNO_FAILURE);
 }
+
+void* ZUNORenderOpenPosterWorkers() {
+  try {
+    return new ZUNORenderWorkers();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+void ZUNORenderClosePosterWorkers(void* workers) { delete static_cast<ZUNORenderWorkers*>(workers); }
 
 }

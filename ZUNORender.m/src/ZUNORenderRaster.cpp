@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
 
 namespace zuno_raster {
 
@@ -55,6 +60,41 @@ Plane PlaneOf(const float ax[3], const float ay[3], float inv, float a0, float a
   plane.dx = -(ax[1] * (a1 - a0) + ax[2] * (a2 - a0)) * inv;
   plane.dy = -(ay[1] * (a1 - a0) + ay[2] * (a2 - a0)) * inv;
   return plane;
+}
+
+// One colour along samples [xs, xe] of a row, where the depth is nearer:
+// depth = start + dx * (x - xs) at each sample, the same figure whichever way
+// it is worked out.
+void DrawFlatRun(float* depthRow, uint8_t* rgbRow, int xs, int xe, float start, float dx, const uint8_t colour[3]) {
+  int x = xs;
+#if defined(__SSE2__)
+  // Four samples at a time; most quads are wholly in front or wholly behind.
+  uint8_t four[12];
+  for (int k = 0; k < 4; ++k) std::memcpy(four + 3 * k, colour, 3);
+  const __m128 lanes = _mm_setr_ps(0, 1, 2, 3), startv = _mm_set1_ps(start), dxv = _mm_set1_ps(dx);
+  for (; x + 3 <= xe; x += 4) {
+    const __m128 step = _mm_add_ps(_mm_set1_ps(static_cast<float>(x - xs)), lanes);
+    const __m128 depth = _mm_add_ps(startv, _mm_mul_ps(dxv, step));
+    const __m128 old = _mm_loadu_ps(depthRow + x);
+    const __m128 nearer = _mm_cmplt_ps(depth, old);
+    const int mask = _mm_movemask_ps(nearer);
+    if (mask == 0) continue;
+    _mm_storeu_ps(depthRow + x, _mm_or_ps(_mm_and_ps(nearer, depth), _mm_andnot_ps(nearer, old)));
+    uint8_t* out = rgbRow + static_cast<size_t>(x) * 3;
+    if (mask == 15) {
+      std::memcpy(out, four, 12);
+      continue;
+    }
+    for (int k = 0; k < 4; ++k)
+      if (mask >> k & 1) std::memcpy(out + 3 * k, colour, 3);
+  }
+#endif
+  for (; x <= xe; ++x) {
+    const float depth = start + dx * static_cast<float>(x - xs);
+    if (!(depth < depthRow[x])) continue;
+    depthRow[x] = depth;
+    std::memcpy(rgbRow + static_cast<size_t>(x) * 3, colour, 3);
+  }
 }
 
 }  // namespace
@@ -238,8 +278,11 @@ void DrawTriangle(const ScreenTriangle& triangle, const ZUNORenderTexture* textu
   const float ax[3] = {v[2].y - v[1].y, v[0].y - v[2].y, v[1].y - v[0].y};
   const float ay[3] = {v[1].x - v[2].x, v[2].x - v[0].x, v[0].x - v[1].x};
   const int next[3] = {1, 2, 0};
-  float c[3];
-  for (int e = 0; e < 3; ++e) c[e] = ax[e] * v[next[e]].x + ay[e] * v[next[e]].y;
+  float c[3], reciprocal[3];
+  for (int e = 0; e < 3; ++e) {
+    c[e] = ax[e] * v[next[e]].x + ay[e] * v[next[e]].y;
+    reciprocal[e] = ax[e] != 0 ? 1.0f / ax[e] : 0.0f;
+  }
   const Plane depthPlane = PlaneOf(ax, ay, inv, v[0].depth, v[1].depth, v[2].depth);
   const float corner[3][3] = {{v[0].r, v[0].g, v[0].b}, {v[1].r, v[1].g, v[1].b}, {v[2].r, v[2].g, v[2].b}};
   Plane colourPlane[3];
@@ -260,9 +303,9 @@ void DrawTriangle(const ScreenTriangle& triangle, const ZUNORenderTexture* textu
     for (int e = 0; e < 3; ++e) {
       rowValue[e] = c[e] - ay[e] * py;
       if (ax[e] > 0) {
-        last = std::min(last, (rowValue[e] / ax[e]) - 0.5f + 1.0f);
+        last = std::min(last, rowValue[e] * reciprocal[e] - 0.5f + 1.0f);
       } else if (ax[e] < 0) {
-        first = std::max(first, (rowValue[e] / ax[e]) - 0.5f - 1.0f);
+        first = std::max(first, rowValue[e] * reciprocal[e] - 0.5f - 1.0f);
       } else if (rowValue[e] < 0) {
         first = 1.0f;
         last = 0.0f;
@@ -286,15 +329,7 @@ void DrawTriangle(const ScreenTriangle& triangle, const ZUNORenderTexture* textu
     const float offsetX = xs + 0.5f - v[0].x, offsetY = py - v[0].y;
     const float depthStart = v[0].depth + depthPlane.dx * offsetX + depthPlane.dy * offsetY;
     if (flat) {
-      for (int x = xs; x <= xe; ++x) {
-        const float depth = depthStart + depthPlane.dx * static_cast<float>(x - xs);
-        if (!(depth < depthRow[x])) continue;
-        depthRow[x] = depth;
-        uint8_t* out = rgbRow + static_cast<size_t>(x) * 3;
-        out[0] = flatColour[0];
-        out[1] = flatColour[1];
-        out[2] = flatColour[2];
-      }
+      DrawFlatRun(depthRow, rgbRow, xs, xe, depthStart, depthPlane.dx, flatColour);
       continue;
     }
     float colourStart[3];

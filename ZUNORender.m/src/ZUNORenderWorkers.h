@@ -3,6 +3,8 @@
 
 #include <functional>
 
+class ZUNORenderWorkers;
+
 namespace zuno_render_workers {
 
 // The processors this process may run on (its CPU affinity where the system
@@ -10,11 +12,12 @@ namespace zuno_render_workers {
 unsigned Available();
 
 // Runs work(worker) for every worker number in [0, count): number 0 on the
-// calling thread, the others each on a thread of its own, and returns when
-// all have returned. A thread that cannot be started is left out, so work
-// must be shared by pulling (a counter the workers advance), not assigned by
-// number. `work` must not throw.
-void Run(unsigned count, const std::function<void(unsigned worker)>& work);
+// calling thread, the others on the threads of `pool` (kept from call to
+// call), or on threads started for this call when `pool` is null. Returns
+// when all have returned. A thread that cannot be started is left out, so
+// work must be shared by pulling (a counter the workers advance), not
+// assigned by number. `work` must not throw.
+void Run(ZUNORenderWorkers* pool, unsigned count, const std::function<void(unsigned worker)>& work);
 
 }  // namespace zuno_render_workers
 

@@ -31,6 +31,10 @@ constexpr uint64_t kThreadedSamples = 4ull * 1024 * 1024;
 // Triangles set up per job when the bands' lists are built.
 constexpr size_t kBinningChunk = 16384;
 
+// Up to this many triangles are kept as set up for the bands (a few
+// megabytes); bands of bigger models set theirs up again.
+constexpr uint64_t kKeptTriangles = 65536;
+
 bool CheckRequest(const ZUNORenderCamera& camera, const ZUNORenderOptions& options, std::string& error) {
   const int ss = options.supersample;
   if (options.width < 1 || options.height < 1 || options.width > 16384 || options.height > 16384 || ss < 1 || ss > 8) {
@@ -112,23 +116,27 @@ constexpr uint32_t kTallBands = 8;
 
 // Which triangles reach which band: band b's own triangle numbers are
 // numbers[offsets[b], offsets[b + 1]); `tall` holds those reaching more than
-// kTallBands bands. Both are in drawing order.
+// kTallBands bands. Both are in drawing order. `kept`: every triangle as
+// set up, by number, for models of up to kKeptTriangles (empty otherwise).
 struct Bins {
   std::vector<uint32_t> offsets;
   std::vector<uint32_t> numbers;
   std::vector<uint32_t> tall;
+  std::vector<ScreenTriangle> kept;
 };
 
-// Sets every triangle up once to learn the bands it reaches. Drawing sets it
-// up again, in the band, to the same values: keeping the set-up triangles of
-// a big model would cost far more memory than the second set-up costs time.
+// Sets every triangle up once to learn the bands it reaches. Drawing a big
+// model sets it up again, in the band, to the same values: keeping its
+// set-up triangles would cost far more memory than the second set-up costs
+// time.
 void BinTriangles(const std::vector<DrawItem>& items, const Projector& projector, int bandSamples, int bands,
-                  unsigned threads, Bins& bins) {
+                  unsigned threads, ZUNORenderWorkers* workers, Bins& bins) {
   const uint64_t count = TriangleCount(items);
   std::vector<uint32_t> spans(static_cast<size_t>(count), kNoBands);
+  if (count <= kKeptTriangles) bins.kept.resize(static_cast<size_t>(count));
   const size_t chunks = (static_cast<size_t>(count) + kBinningChunk - 1) / kBinningChunk;
   std::atomic<size_t> nextChunk{0};
-  zuno_render_workers::Run(std::min<unsigned>(threads, static_cast<unsigned>(std::max<size_t>(chunks, 1))),
+  zuno_render_workers::Run(workers, std::min<unsigned>(threads, static_cast<unsigned>(std::max<size_t>(chunks, 1))),
                            [&](unsigned) {
     ItemCursor cursor(items);
     ScreenTriangle triangle;
@@ -138,6 +146,7 @@ void BinTriangles(const std::vector<DrawItem>& items, const Projector& projector
       for (uint64_t n = first; n < last; ++n) {
         const DrawItem& item = cursor.At(n);
         if (!projector.Setup(item, static_cast<size_t>(n - item.firstTriangle), triangle)) continue;
+        if (!bins.kept.empty()) bins.kept[n] = triangle;
         spans[n] = static_cast<uint32_t>(triangle.y0 / bandSamples) << 16 | static_cast<uint32_t>(triangle.y1 / bandSamples);
       }
     }
@@ -183,7 +192,8 @@ struct BandBuffers {
 unsigned ZUNORenderThreadsAvailable() { return zuno_render_workers::Available(); }
 
 bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& camera, const ZUNORenderOptions& options,
-                            int bandRows, unsigned threads, const ZUNORenderBandSink& sink, std::string& error) {
+                            int bandRows, unsigned threads, const ZUNORenderBandSink& sink, std::string& error,
+                            ZUNORenderWorkers* workers) {
   if (!CheckRequest(camera, options, error)) return false;
   if (bandRows < 1) {
     error = "the band height is out of range";
@@ -218,7 +228,7 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
       error = "too many triangles to draw";
       return false;
     }
-    BinTriangles(items, projector, bandSamples, bands, threads, bins);
+    BinTriangles(items, projector, bandSamples, bands, threads, workers, bins);
     backgroundRow.resize(static_cast<size_t>(width) * 3);
     for (int x = 0; x < width; ++x) std::memcpy(&backgroundRow[static_cast<size_t>(x) * 3], background, 3);
     farRow.assign(static_cast<size_t>(width), INFINITY);
@@ -235,7 +245,7 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
     std::lock_guard<std::mutex> lock(errorLock);
     if (!stopped.exchange(true)) failure = why;
   };
-  zuno_render_workers::Run(std::min<unsigned>(threads, static_cast<unsigned>(bands)), [&](unsigned worker) {
+  zuno_render_workers::Run(workers, std::min<unsigned>(threads, static_cast<unsigned>(bands)), [&](unsigned worker) {
     BandBuffers buffers;
     const size_t bandSize = static_cast<size_t>(width) * bandSamples;
     try {
@@ -256,10 +266,6 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
       target.rows = std::min(bandSamples, height - target.firstRow);
       target.depth = buffers.depth.get();
       target.rgb = buffers.samples.get();
-      for (int y = 0; y < target.rows; ++y) {
-        std::memcpy(target.rgb + static_cast<size_t>(y) * width * 3, backgroundRow.data(), backgroundRow.size());
-        std::memcpy(target.depth + static_cast<size_t>(y) * width, farRow.data(), farRow.size() * sizeof(float));
-      }
       // The band's own triangles and the tall ones, merged in drawing order
       // (at equal depth the first drawn stays).
       const uint32_t* own = bins.numbers.data() + bins.offsets[b];
@@ -267,12 +273,20 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
       const uint32_t* tall = bins.tall.data();
       const uint32_t* tallEnd = tall + bins.tall.size();
       const bool blank = own == ownEnd && tall == tallEnd;
+      for (int y = 0; y < target.rows; ++y) {
+        std::memcpy(target.rgb + static_cast<size_t>(y) * width * 3, backgroundRow.data(), backgroundRow.size());
+        if (!blank)
+          std::memcpy(target.depth + static_cast<size_t>(y) * width, farRow.data(), farRow.size() * sizeof(float));
+      }
       cursor.Seek(0);
       while (own != ownEnd || tall != tallEnd) {
         const uint32_t number = tall == tallEnd || (own != ownEnd && *own < *tall) ? *own++ : *tall++;
         const DrawItem& item = cursor.At(number);
-        if (projector.Setup(item, static_cast<size_t>(number - item.firstTriangle), triangle))
+        if (!bins.kept.empty()) {
+          zuno_raster::DrawTriangle(bins.kept[number], item.texture, target);
+        } else if (projector.Setup(item, static_cast<size_t>(number - item.firstTriangle), triangle)) {
           zuno_raster::DrawTriangle(triangle, item.texture, target);
+        }
       }
       ZUNORenderBand band;
       band.index = b;

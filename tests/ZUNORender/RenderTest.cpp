@@ -331,6 +331,13 @@ TEST(Render, ThePosterPictureIsTheSameWhateverTheThreads) {
   ASSERT_TRUE(ZUNODrawPosterJPEG(scene, camera, options, 85, 1, one, error)) << error;
   ASSERT_TRUE(ZUNODrawPosterJPEG(scene, camera, options, 85, 5, several, error)) << error;
   EXPECT_EQ(one, several);
+  // Kept threads, asked for more or fewer from one picture to the next.
+  ZUNORenderWorkers workers;
+  for (unsigned threads : {5u, 2u, 8u, 1u}) {
+    SCOPED_TRACE(threads);
+    ASSERT_TRUE(ZUNODrawPosterJPEG(scene, camera, options, 85, threads, several, error, &workers)) << error;
+    EXPECT_EQ(one, several);
+  }
   ASSERT_GT(one.size(), 4u);
   EXPECT_EQ(one[0], 0xFF);
   EXPECT_EQ(one[1], 0xD8);

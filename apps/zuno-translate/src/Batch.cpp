@@ -13,6 +13,7 @@
 #include "Report.h"
 #include "ZUNOFilePath.h"
 #include "ZUNOFormatRegistry.h"
+#include "ZUNOPosterWorkers.h"
 #include "ZUNOScene.h"
 #include "ZUNOTemporaryFile.h"
 #include "ZUNOTranslator.h"
@@ -178,6 +179,8 @@ bool SettledBeforehand(const Settings& settings, const Job& job, InputOutcome& o
 }
 
 void RunInProcess(const Settings& settings, const std::vector<Job>& jobs, Console& console, Tally& tally) {
+  // One set of poster threads for the whole batch.
+  ZUNOPosterWorkers posterWorkers;
   for (const Job& job : jobs) {
     InputOutcome outcome;
     if (SettledBeforehand(settings, job, outcome)) {
@@ -190,7 +193,7 @@ void RunInProcess(const Settings& settings, const std::vector<Job>& jobs, Consol
     console.SetRecord(&record);
     // Only a report shows the triangle count; counting may mean decoding.
     uint64_t* triangles = settings.reportPath.empty() ? nullptr : &outcome.triangles;
-    const int code = RunOne(settings, job.input.path, job.output, console, triangles);
+    const int code = RunOne(settings, job.input.path, job.output, console, triangles, false, &posterWorkers);
     console.SetRecord(nullptr);
     outcome.seconds = SecondsSince(start);
     outcome.status = code == 0 ? InputOutcome::Status::Ok : InputOutcome::Status::Failed;
@@ -291,9 +294,10 @@ void RunInWorkers(const Settings& settings, const std::vector<Job>& jobs, Consol
 }  // namespace
 
 int RunOne(const Settings& settings, const std::string& input, const std::string& output, Console& console,
-           uint64_t* triangles, bool progress) {
+           uint64_t* triangles, bool progress, ZUNOPosterWorkers* posterWorkers) {
   ZUNOTranslator translator;
   translator.SetProgress(progress);
+  translator.SetPosterWorkers(posterWorkers);
   for (const auto& option : settings.writerOptions) translator.SetWriterOption(option.first, option.second);
   for (const auto& option : settings.readerOptions) translator.SetReaderOption(option.first, option.second);
   translator.SetWarningSink(&Console::WarningSink, &console);
