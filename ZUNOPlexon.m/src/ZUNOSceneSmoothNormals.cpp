@@ -26,23 +26,18 @@ bool ZUNOSceneSmoothFacetNormals(ZUNOSceneMesh& mesh, double degrees) {
     if (mesh.indices[c] >= positions || normalOf[c] >= normals) return false;
   }
   // The unit facet normal of each corner that carries it, else nothing.
-  const double facet = std::cos(kZUNOFacetNormalDegrees * kRadiansPerDegree);
   std::vector<double> facetOf(3 * corners);
   std::vector<uint8_t> isFacet(corners, 0);
-  for (size_t t = 0; t < corners; t += 3) {
-    const float* p[3];
-    for (int k = 0; k < 3; ++k) p[k] = &mesh.positions[3 * size_t(mesh.indices[t + k])];
-    double u[3], v[3];
-    for (int i = 0; i < 3; ++i) u[i] = double(p[1][i]) - p[0][i], v[i] = double(p[2][i]) - p[0][i];
-    double g[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    if (!Unit(g)) continue;
-    for (size_t c = t; c < t + 3; ++c) {
-      const float* s = &mesh.normals[3 * size_t(normalOf[c])];
-      double n[3] = {s[0], s[1], s[2]};
-      if (!Unit(n) || Dot(n, g) < facet) continue;
-      isFacet[c] = 1;
-      std::copy(g, g + 3, &facetOf[3 * c]);
-    }
+  for (size_t c = 0; c < corners; ++c) {
+    const uint32_t* face = &mesh.indices[c - c % 3];
+    const float* s = &mesh.normals[3 * size_t(normalOf[c])];
+    if (!ZUNOIsFacetNormal(&mesh.positions[3 * size_t(face[0])], &mesh.positions[3 * size_t(face[1])],
+                           &mesh.positions[3 * size_t(face[2])], s))
+      continue;
+    double n[3] = {s[0], s[1], s[2]};
+    Unit(n);
+    isFacet[c] = 1;
+    std::copy(n, n + 3, &facetOf[3 * c]);
   }
   // The facet corners of each position, in corner order.
   std::vector<uint32_t> start(positions + 1, 0), atPosition;

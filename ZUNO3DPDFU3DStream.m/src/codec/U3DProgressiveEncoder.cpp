@@ -640,21 +640,13 @@ void MeshEncoder::WritePosition(uint32_t cur, uint32_t split) {
 void MeshEncoder::FindFacetCorners() {
   constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
   smoothingCosine_ = std::cos(std::min(90.0, options_.facetSmoothingDegrees) * kRadiansPerDegree);
-  const double facet = std::cos(kZUNOFacetNormalDegrees * kRadiansPerDegree);
   facetCorners_.assign(kept_.size(), 0);
   for (size_t k = 0; k < kept_.size(); ++k) {
     const size_t f = kept_[k];
     const float* p[3];
     for (int c = 0; c < 3; ++c) p[c] = &src_.positions[3 * static_cast<size_t>(src_.facePositions[3 * f + c])];
-    double u[3], v[3];
-    for (int i = 0; i < 3; ++i) u[i] = double(p[1][i]) - p[0][i], v[i] = double(p[2][i]) - p[0][i];
-    const double g[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const double gl = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
-    if (!(gl > 0)) continue;
     for (int c = 0; c < 3; ++c) {
-      const float* n = &src_.normals[3 * static_cast<size_t>(src_.faceNormals[3 * f + c])];
-      const double nl = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
-      if (nl > 0 && std::isfinite(nl) && (g[0] * n[0] + g[1] * n[1] + g[2] * n[2]) >= facet * gl * nl)
+      if (ZUNOIsFacetNormal(p[0], p[1], p[2], &src_.normals[3 * static_cast<size_t>(src_.faceNormals[3 * f + c])]))
         facetCorners_[k] = static_cast<uint8_t>(facetCorners_[k] | (1 << c));
     }
   }

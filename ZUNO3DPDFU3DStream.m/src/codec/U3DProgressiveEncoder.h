@@ -17,8 +17,8 @@ namespace u3d {
 struct U3DProgressiveEncodeOptions {
   uint32_t positionBits = 20;      // 8 .. 24
   uint32_t updatesPerBlock = 4096; // the reference writer's block length
-  // Above 0: facet normals (a corner's normal its own face's, within
-  // kZUNOFacetNormalDegrees) give way to smooth ones, one per position,
+  // Above 0: facet normals (a corner's normal its own face's, as
+  // ZUNOIsFacetNormal tells) give way to smooth ones, one per position,
   // where the faces around it turn by less than this angle (degrees) from
   // the normal they then share; across sharper creases each side keeps its
   // own. 0 codes every normal as it is.
