@@ -266,6 +266,8 @@ bool BlockDecoder::ReadSplit(uint32_t cur, uint32_t* split) {
     }
   }
   corners_.AssignUnordered(scratch_);
+  // Most of these are among the positions whose normals the update re-codes.
+  for (uint32_t p : corners_) s_.adjacency.Prefetch(p);
   return true;
 }
 
@@ -477,6 +479,15 @@ bool BlockDecoder::ReadPosition(uint32_t cur, uint32_t split) {
 }
 
 bool BlockDecoder::ReadNormals() {
+  // The faces around the positions of J lie anywhere in memory: ask for
+  // all of them at once rather than one miss after another.
+  for (uint32_t q : recoded_) {
+    for (uint32_t f : s_.adjacency[q]) {
+      U3DPrefetch(&m_.facePositions[3 * static_cast<size_t>(f)]);
+      U3DPrefetch(&m_.faceNormals[3 * static_cast<size_t>(f)]);
+      U3DPrefetch(&s_.faceNormals[f]);
+    }
+  }
   for (uint32_t q : recoded_) {
     const U3DSetView faces = s_.adjacency[q];
     const uint32_t k = r_.ReadCompressedU32(kNormalCount);

@@ -1,6 +1,5 @@
 #include "U3DProgressiveNormals.h"
 
-#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -45,82 +44,15 @@ struct SeriesTables {
 };
 constexpr SeriesTables kSeries;
 
-// Where a series' high terms are too small to change a sum, Horner's rule
-// from the top only carries the next coefficient down unchanged: starting
-// lower gives the same bits. Per chain of coefficients (top first), the
-// largest power w of the argument below which the first `s` steps are such
-// no-ops: step i adds c[i - 1] * w to c[i], a no-op while that is below an
-// eighth of c[i]'s unit in the last place (a quarter would do; the rest is
-// margin for the rounding of the bounds).
-template <int N>
-struct HornerSkips {
-  double below[N];  // below[s]: skip s steps when w < below[s]; below[0] = infinity
-  constexpr HornerSkips() : below() {}
-};
-
-constexpr double UnitInLastPlace(double c) {
-  double magnitude = c < 0 ? -c : c;
-  double power = 1;
-  while (power > magnitude) power /= 2;
-  while (power * 2 <= magnitude) power *= 2;
-  for (int i = 0; i < 52; ++i) power /= 2;
-  return power;
-}
-
-template <int N>
-constexpr HornerSkips<N> SkipsOf(const double* chain) {
-  HornerSkips<N> skips;
-  skips.below[0] = std::numeric_limits<double>::infinity();
-  for (int s = 1; s < N; ++s) {
-    const double previous = chain[s - 1] < 0 ? -chain[s - 1] : chain[s - 1];
-    const double bound = UnitInLastPlace(chain[s]) / 8 / previous;
-    skips.below[s] = bound < skips.below[s - 1] ? bound : skips.below[s - 1];
-  }
-  return skips;
-}
-
-// The coefficient chains in Horner order: even and odd terms apart, as the
-// two chains are evaluated side by side.
-template <int Terms, int First>
-struct Chain {
-  static constexpr int kLength = (Terms - First + 1) / 2;
-  double c[kLength];
-  constexpr explicit Chain(const double* series) : c() {
-    const int top = (Terms - 1 - First) % 2 == 0 ? Terms - 1 : Terms - 2;
-    for (int i = 0; i < kLength; ++i) c[i] = series[top - 2 * i];
-  }
-};
-
-constexpr Chain<SeriesTables::kAsinTerms, 0> kAsinEven(kSeries.asin);
-constexpr Chain<SeriesTables::kAsinTerms, 1> kAsinOdd(kSeries.asin);
-constexpr Chain<SeriesTables::kSinTerms, 0> kSinEven(kSeries.sin);
-constexpr Chain<SeriesTables::kSinTerms, 1> kSinOdd(kSeries.sin);
-constexpr auto kAsinEvenSkips = SkipsOf<decltype(kAsinEven)::kLength>(kAsinEven.c);
-constexpr auto kAsinOddSkips = SkipsOf<decltype(kAsinOdd)::kLength>(kAsinOdd.c);
-constexpr auto kSinEvenSkips = SkipsOf<decltype(kSinEven)::kLength>(kSinEven.c);
-constexpr auto kSinOddSkips = SkipsOf<decltype(kSinOdd)::kLength>(kSinOdd.c);
-
-// Horner's rule over `chain` in the power w, skipping the steps that
-// cannot change the result. Only where double arithmetic is done in double
-// (FLT_EVAL_METHOD 0); with wider intermediates every step counts.
-template <int N>
-double Horner(const double (&chain)[N], const HornerSkips<N>& skips, double w) {
-  int s = 0;
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-  s = N - 1;
-  while (s > 0 && !(w < skips.below[s])) --s;
-#else
-  (void)skips;
-#endif
-  double sum = chain[s];
-  for (int i = s + 1; i < N; ++i) sum = sum * w + chain[i];
-  return sum;
-}
-
+// Two interleaved chains (even and odd terms) halve the dependency chain.
 double AsinSeries(double z) {
   const double z2 = z * z, z4 = z2 * z2;
-  const double even = Horner(kAsinEven.c, kAsinEvenSkips, z4);
-  const double odd = Horner(kAsinOdd.c, kAsinOddSkips, z4);
+  constexpr int kLast = SeriesTables::kAsinTerms - 1;  // odd: even and odd chains of equal length
+  double even = kSeries.asin[kLast - 1], odd = kSeries.asin[kLast];
+  for (int n = kLast - 3; n >= 0; n -= 2) {
+    even = even * z4 + kSeries.asin[n];
+    odd = odd * z4 + kSeries.asin[n + 1];
+  }
   return (even + odd * z2) * z;
 }
 
@@ -140,8 +72,12 @@ float Acos(float x) {
 
 float Sin(float x) {
   const double v = x, v2 = v * v, v4 = v2 * v2;
-  const double even = Horner(kSinEven.c, kSinEvenSkips, v4);
-  const double odd = Horner(kSinOdd.c, kSinOddSkips, v4);
+  constexpr int kLast = SeriesTables::kSinTerms - 1;  // even: one more even term
+  double even = kSeries.sin[kLast], odd = kSeries.sin[kLast - 1];
+  for (int n = kLast - 2; n >= 0; n -= 2) {
+    even = even * v4 + kSeries.sin[n];
+    if (n >= 1) odd = odd * v4 + kSeries.sin[n - 1];
+  }
   return static_cast<float>((even + odd * v2) * v);
 }
 

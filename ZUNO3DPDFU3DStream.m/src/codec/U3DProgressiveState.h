@@ -15,6 +15,15 @@
 
 namespace u3d {
 
+// A hint that `address` will be read soon; nothing where unsupported.
+inline void U3DPrefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 // The members of an ordered set, largest first, as stored somewhere else.
 class U3DSetView {
  public:
@@ -103,6 +112,7 @@ class U3DFaceLists {
   // Appends an empty list (the next position's).
   void Append() { rows_.emplace_back(); }
   uint32_t Positions() const { return static_cast<uint32_t>(rows_.size()); }
+  void Prefetch(uint32_t p) const { U3DPrefetch(&rows_[p]); }
 
   U3DSetView operator[](uint32_t p) const {
     const Row& row = rows_[p];
