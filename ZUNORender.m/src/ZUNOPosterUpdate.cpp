@@ -166,7 +166,7 @@ bool BuildUpdate(const OwnLayout& layout, int width, int height, const std::vect
 // Pixel rows a thread draws and compresses at a time: a multiple of the
 // JPEG's 16-row blocks, and small enough that a band's buffers stay in the
 // cache and the bands share out evenly between threads.
-constexpr int kPosterBandRows = 32;
+constexpr int kPosterBandRows = 16;
 
 // At most this many threads draw a poster: beyond it, starting them costs
 // about what they save.

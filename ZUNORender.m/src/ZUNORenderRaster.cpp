@@ -296,22 +296,22 @@ void DrawTriangle(const ScreenTriangle& triangle, const ZUNORenderTexture* textu
   for (int y = y0; y <= y1; ++y) {
     const float py = y + 0.5f;
     float rowValue[3];
-    // The samples of this row inside all three edges lie in [first, last];
-    // the bounds are widened by one so rounding never loses a sample, and
-    // the run's ends are tested below.
+    // The samples of this row inside all three edges lie in [first, last],
+    // up to rounding far below a sample: rounding first down and last up
+    // never loses one, and the run's ends are tested below.
     float first = static_cast<float>(x0), last = static_cast<float>(x1);
     for (int e = 0; e < 3; ++e) {
       rowValue[e] = c[e] - ay[e] * py;
       if (ax[e] > 0) {
-        last = std::min(last, rowValue[e] * reciprocal[e] - 0.5f + 1.0f);
+        last = std::min(last, rowValue[e] * reciprocal[e] - 0.5f);
       } else if (ax[e] < 0) {
-        first = std::max(first, rowValue[e] * reciprocal[e] - 0.5f - 1.0f);
+        first = std::max(first, rowValue[e] * reciprocal[e] - 0.5f);
       } else if (rowValue[e] < 0) {
         first = 1.0f;
         last = 0.0f;
       }
     }
-    if (!(first <= last)) continue;
+    if (!(first <= last + 1.0f)) continue;  // no sample, even allowing for the rounding
     int xs = std::max(x0, static_cast<int>(std::floor(first)));
     int xe = std::min(x1, static_cast<int>(std::ceil(last)));
     // Each edge value is monotone along the row, so the samples inside all

@@ -26,6 +26,9 @@ struct ZUNORenderWorkers::State {
   unsigned taking = 0;   // threads 0 to taking - 1 take part in this round
   unsigned running = 0;  // of those, still working
   bool closing = false;
+  // Each worker number's memory, touched only by the worker of that number.
+  std::unique_ptr<uint8_t[]> scratch[16];
+  size_t scratchSize[16] = {};
 
   void Serve(unsigned thread) {
     uint64_t seen = 0;
@@ -108,6 +111,21 @@ void Run(ZUNORenderWorkers* pool, unsigned count, const std::function<void(unsig
   std::unique_lock<std::mutex> guard(state.lock);
   state.done.wait(guard, [&] { return state.running == 0; });
   state.work = nullptr;
+}
+
+uint8_t* Scratch(ZUNORenderWorkers* pool, unsigned worker, size_t bytes, std::unique_ptr<uint8_t[]>& local) {
+  if (pool == nullptr || worker >= 16) {
+    local.reset(new uint8_t[bytes]);
+    return local.get();
+  }
+  ZUNORenderWorkers::State& state = pool->Threads();
+  if (state.scratchSize[worker] < bytes) {
+    state.scratch[worker].reset();
+    state.scratchSize[worker] = 0;
+    state.scratch[worker].reset(new uint8_t[bytes]);
+    state.scratchSize[worker] = bytes;
+  }
+  return state.scratch[worker].get();
 }
 
 }  // namespace zuno_render_workers

@@ -179,14 +179,6 @@ void BinTriangles(const std::vector<DrawItem>& items, const Projector& projector
   }
 }
 
-// A drawing thread's own buffers: one band of samples, and of pixels when
-// samples are averaged into them.
-struct BandBuffers {
-  std::unique_ptr<float[]> depth;
-  std::unique_ptr<uint8_t[]> samples;
-  std::unique_ptr<uint8_t[]> pixels;
-};
-
 }  // namespace
 
 unsigned ZUNORenderThreadsAvailable() { return zuno_render_workers::Available(); }
@@ -246,17 +238,22 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
     if (!stopped.exchange(true)) failure = why;
   };
   zuno_render_workers::Run(workers, std::min<unsigned>(threads, static_cast<unsigned>(bands)), [&](unsigned worker) {
-    BandBuffers buffers;
+    // One band of samples (depths, then colours), and of pixels when samples
+    // are averaged into them.
     const size_t bandSize = static_cast<size_t>(width) * bandSamples;
+    const size_t pixelBytes = ss > 1 ? static_cast<size_t>(options.width) * bandRows * 3 : 0;
+    std::unique_ptr<uint8_t[]> local;
+    uint8_t* memory = nullptr;
     try {
-      buffers.depth.reset(new float[bandSize]);
-      buffers.samples.reset(new uint8_t[bandSize * 3]);
-      if (ss > 1) buffers.pixels.reset(new uint8_t[static_cast<size_t>(options.width) * bandRows * 3]);
+      memory = zuno_render_workers::Scratch(workers, worker, bandSize * (sizeof(float) + 3) + pixelBytes, local);
     } catch (const std::bad_alloc&) {
       // Other threads may still draw every band; this one only fails when none can.
       if (worker == 0) fail("out of memory while drawing the picture");
       return;
     }
+    float* depth = reinterpret_cast<float*>(memory);
+    uint8_t* samples = memory + bandSize * sizeof(float);
+    uint8_t* pixels = samples + bandSize * 3;
     ItemCursor cursor(items);
     ScreenTriangle triangle;
     for (int b = nextBand++; b < bands && !stopped; b = nextBand++) {
@@ -264,8 +261,8 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
       target.width = width;
       target.firstRow = b * bandSamples;
       target.rows = std::min(bandSamples, height - target.firstRow);
-      target.depth = buffers.depth.get();
-      target.rgb = buffers.samples.get();
+      target.depth = depth;
+      target.rgb = samples;
       // The band's own triangles and the tall ones, merged in drawing order
       // (at equal depth the first drawn stays).
       const uint32_t* own = bins.numbers.data() + bins.offsets[b];
@@ -309,11 +306,11 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
               for (int sx = 0; sx < ss; ++sx)
                 for (int c = 0; c < 3; ++c) sum[c] += row[sx * 3 + c];
             }
-            uint8_t* dst = &buffers.pixels[(static_cast<size_t>(y) * options.width + x) * 3];
+            uint8_t* dst = &pixels[(static_cast<size_t>(y) * options.width + x) * 3];
             for (int c = 0; c < 3; ++c) dst[c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
           }
         }
-        band.rgb = buffers.pixels.get();
+        band.rgb = pixels;
         band.stride = static_cast<size_t>(options.width) * 3;
       }
       std::string why;
