@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -15,18 +16,24 @@ void SetIdentity(double m[16]) {
 using Box = ZUNOSceneBox;
 
 // Adds the corners of every triangle of `mesh` that only uses valid indices;
-// returns whether any triangle was added.
+// returns whether any triangle was added. A position that several corners
+// share is transformed once: the box is the same.
 bool AddMesh(const ZUNOSceneMesh& mesh, const double world[16], Box& box) {
   const size_t positionCount = mesh.PositionCount();
+  std::vector<bool> used(positionCount, false);
   bool added = false;
   const size_t corners = mesh.TriangleCount() * 3;
   for (size_t c = 0; c < corners; ++c) {
     const uint32_t index = mesh.indices[c];
     if (index >= positionCount) continue;
-    double w[3];
-    ZUNOSceneTransformPoint(world, &mesh.positions[size_t(index) * 3], w);
-    box.Add(w);
+    used[index] = true;
     added = true;
+  }
+  for (size_t p = 0; p < positionCount; ++p) {
+    if (!used[p]) continue;
+    double w[3];
+    ZUNOSceneTransformPoint(world, &mesh.positions[p * 3], w);
+    box.Add(w);
   }
   return added;
 }
