@@ -131,6 +131,11 @@ class MeshEncoder {
   // weldSource_ the first source position of each.
   std::vector<uint32_t> weldOf_;
   std::vector<float> welded_;
+  // welded_ in the order the updates place them (x y z per update): read
+  // one after the other rather than all over the source's order.
+  std::vector<float> placed_;
+  // The shading of each entry of plan_.newFaces, gathered likewise.
+  std::vector<uint32_t> newFaceShading_;
   std::vector<uint32_t> weldSource_;
   U3DSplitPlan plan_;
   float positionStep_ = 1;
@@ -141,7 +146,7 @@ class MeshEncoder {
   std::vector<uint32_t> faceNumber_;   // kept face -> created face number
   std::vector<uint32_t> keptOf_;       // created face -> kept face
   std::vector<uint8_t> sourceCorner_;  // created face corner -> its kept face's corner
-  std::vector<uint32_t> movedAt_;      // created face -> the update that moves it
+  std::vector<uint32_t> movedFaces_;   // plan_.moved in created face numbers
   std::vector<uint32_t> finalIndex_[kAttributeKinds];  // source attribute -> written index
   // Per kept face, bit c: corner c's source normal is the face's own.
   std::vector<uint8_t> facetCorners_;
@@ -362,10 +367,26 @@ bool MeshEncoder::Run() {
   if (layout_.HasNormals() && options_.facetSmoothingDegrees > 0) FindFacetCorners();
 
   const size_t faces = kept_.size();
+  placed_.resize(3 * static_cast<size_t>(positions));
+  for (uint32_t i = 0; i < positions; ++i) {
+    for (int c = 0; c < 3; ++c) placed_[3 * static_cast<size_t>(i) + c] = welded_[3 * static_cast<size_t>(plan_.order[i]) + c];
+  }
+  newFaceShading_.resize(plan_.newFaces.size());
+  for (size_t e = 0; e < plan_.newFaces.size(); ++e) newFaceShading_[e] = src_.faceShading[kept_[plan_.newFaces[e]]];
+  // Every kept face is created once: the decoder's face arrays get their size up front.
+  dec_.faceShading.reserve(faces);
+  dec_.facePositions.reserve(3 * faces);
+  if (layout_.HasNormals()) dec_.faceNormals.reserve(3 * faces);
+  if (layout_.HasCorners(kDiffuse)) dec_.faceDiffuse.reserve(3 * faces);
+  if (layout_.HasCorners(kSpecular)) dec_.faceSpecular.reserve(3 * faces);
+  if (layout_.MaxLayers() > 0) dec_.faceTexCoords.reserve(3 * static_cast<size_t>(layout_.MaxLayers()) * faces);
+  // Faces are created in the plan's order, one after the other.
   faceNumber_.assign(faces, kNone);
+  for (size_t e = 0; e < plan_.newFaces.size(); ++e) faceNumber_[plan_.newFaces[e]] = static_cast<uint32_t>(e);
+  movedFaces_.resize(plan_.moved.size());
+  for (size_t e = 0; e < plan_.moved.size(); ++e) movedFaces_[e] = faceNumber_[plan_.moved[e]];
   keptOf_.reserve(faces);
   sourceCorner_.reserve(3 * faces);
-  movedAt_.reserve(faces);
   for (uint32_t k = 0; k < kAttributeKinds; ++k)
     finalIndex_[k].assign(layout_.Values(src_, static_cast<AttributeKind>(k)).size() / 4, kNone);
   dec_.positions.reserve(3 * static_cast<size_t>(positions));
@@ -408,6 +429,15 @@ bool MeshEncoder::Run() {
 
 bool MeshEncoder::Update(uint32_t cur) {
   const uint32_t split = cur <= 1 ? 0 : plan_.split[cur];
+  // The splits to come are known: their rows, faces and positions are
+  // fetched ahead, a row two updates early and what it names one early.
+  const size_t updates = plan_.split.size();
+  if (cur + 2 < updates && plan_.split[cur + 2] < cur) state_.adjacency.Prefetch(plan_.split[cur + 2]);
+  if (cur + 1 < updates && cur + 1 > 1 && plan_.split[cur + 1] < cur) {
+    const uint32_t next = plan_.split[cur + 1];
+    U3DPrefetch(dec_.positions.data() + 3 * static_cast<size_t>(next));
+    for (uint32_t g : state_.adjacency[next]) U3DPrefetch(&dec_.facePositions[3 * static_cast<size_t>(g)]);
+  }
   WriteSplit(cur, split);
   for (uint32_t k = 0; k < kAttributeKinds; ++k) {
     oldCount_[k] = layout_.Count(dec_, static_cast<AttributeKind>(k));
@@ -439,6 +469,8 @@ void MeshEncoder::WriteSplit(uint32_t cur, uint32_t split) {
     }
   }
   corners_.AssignUnordered(scratch_);
+  // Most of these are among the positions whose normals the update re-codes.
+  for (uint32_t p : corners_) state_.adjacency.Prefetch(p);
 }
 
 bool MeshEncoder::WriteNewAttributes(uint32_t cur, uint32_t split) {
@@ -454,7 +486,7 @@ bool MeshEncoder::WriteNewAttributes(uint32_t cur, uint32_t split) {
     std::vector<uint32_t> fresh;
     for (uint32_t e = begin; e < end; ++e) {
       const uint32_t keptFace = plan_.newFaces[e];
-      for (const AttributeSlot& slot : layout_.Slots(src_.faceShading[kept_[keptFace]])) {
+      for (const AttributeSlot& slot : layout_.Slots(newFaceShading_[e])) {
         if (slot.kind != kind) continue;
         for (uint32_t c = 0; c < 3; ++c) {
           const uint32_t source = SourceAttribute(kind, slot.layer, keptFace, c);
@@ -516,7 +548,7 @@ void MeshEncoder::WriteNewFaces(uint32_t cur, uint32_t split) {
     const uint32_t b = leftFace ? (a + 1) % 3 : (a + 2) % 3;        // the new corner
     const uint32_t t = 3 - a - b;                                    // the third corner
     const uint32_t third = r[t];
-    const uint32_t shading = src_.faceShading[kept_[keptFace]];
+    const uint32_t shading = newFaceShading_[e];
     w_->WriteCompressedU32(kShading, shading);
     w_->WriteCompressedU8(kFaceOrientation, leftFace ? kLeft : kRight);
     size_t local = 0;
@@ -541,20 +573,18 @@ void MeshEncoder::WriteNewFaces(uint32_t cur, uint32_t split) {
       source[0] = static_cast<uint8_t>(b), source[1] = static_cast<uint8_t>(a);
     }
     source[2] = static_cast<uint8_t>(t);
-    faceNumber_[keptFace] = dec_.FaceCount();
     keptOf_.push_back(keptFace);
     sourceCorner_.insert(sourceCorner_.end(), source, source + 3);
-    movedAt_.push_back(kNone);
     layout_.AppendFace(dec_, shading, corner);
   }
-  for (uint32_t e = plan_.movedStart[cur]; e < plan_.movedStart[cur + 1]; ++e)
-    movedAt_[faceNumber_[plan_.moved[e]]] = cur;
 }
 
 void MeshEncoder::WriteStayMove(uint32_t cur, uint32_t split) {
   U3DWalkStayMove(dec_.facePositions, split, around_, left_, right_, sides_, moved_,
                   [this, cur](uint32_t g, uint32_t prediction) -> uint32_t {
-                    const uint32_t moves = movedAt_[g] == cur ? 1 : 0;
+                    const uint32_t* first = movedFaces_.data() + plan_.movedStart[cur];
+                    const uint32_t* last = movedFaces_.data() + plan_.movedStart[cur + 1];
+                    const uint32_t moves = std::find(first, last, g) != last ? 1 : 0;
                     w_->WriteCompressedU8(kStayMove0 + prediction, static_cast<uint8_t>(moves));
                     return moves;
                   });
@@ -622,11 +652,10 @@ void MeshEncoder::WritePosition(uint32_t cur, uint32_t split) {
   if (cur > 0) {
     for (int c = 0; c < 3; ++c) prediction[c] = dec_.positions[3 * static_cast<size_t>(split) + c];
   }
-  const uint32_t v = plan_.order[cur];
   uint8_t signs = 0;
   uint32_t magnitude[3];
   for (int c = 0; c < 3; ++c) {
-    const double difference = static_cast<double>(welded_[3 * static_cast<size_t>(v) + c]) - prediction[c];
+    const double difference = static_cast<double>(placed_[3 * static_cast<size_t>(cur) + c]) - prediction[c];
     if (difference < 0) signs = static_cast<uint8_t>(signs | (1 << c));
     magnitude[c] = Magnitude(difference, positionStep_);
     dec_.positions.push_back(U3DRebuildQuantised(prediction[c], positionStep_, difference < 0, magnitude[c]));
