@@ -12,6 +12,7 @@
 
 class ZUNODocument;
 class ZUNOOutputFile;
+class ZUNODraftedPoster;
 class ZUNOPosterWorkers;
 class ZUNOProgressLine;
 class ZUNOWarningRoute;
@@ -119,8 +120,10 @@ class ZUNOPLEXON_API ZUNOTranslator {
   ZUNOResult CheckOutput(const std::string& input, const std::string& output, std::string& library);
   ZUNOResult Run(const std::string& input, const std::string& output, const std::string& sourceLibrary,
                  const std::string& targetLibrary);
-  // Adds the poster to a 3D PDF staged in `staging` and commits it.
-  ZUNOResult FinishPdf(ZUNOOutputFile& staging, const std::string& output, ZUNOProgressLine& progress);
+  // Adds the poster to a 3D PDF staged in `staging` (the one drawn ahead in
+  // `draft`, when given and it fits) and commits it.
+  ZUNOResult FinishPdf(ZUNOOutputFile& staging, const std::string& output, ZUNOProgressLine& progress,
+                       ZUNODraftedPoster* draft);
   // Loads `input` alone (asking for its model list when `listModels`) and
   // hands the loaded document to `use`.
   ZUNOResult WithLoadedSource(const std::string& input, bool listModels,

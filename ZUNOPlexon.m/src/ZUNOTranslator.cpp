@@ -51,6 +51,14 @@ std::shared_ptr<ZUNOScene> SceneOf(ZUNODocument* source, bool asLoaded = false) 
 
 using OptionList = std::vector<std::pair<std::string, std::string>>;
 
+// The value the last option named `name` gives, or empty.
+std::string OptionValue(const OptionList& options, const char* name) {
+  std::string value;
+  for (const auto& option : options)
+    if (option.first == name) value = option.second;
+  return value;
+}
+
 void GiveUserOptions(ZUNODocument& document, const OptionList& options) {
   for (const auto& option : options) {
     document.SetUserOption(ZUNOString(option.first.c_str()), ZUNOString(option.second.c_str()));
@@ -325,24 +333,36 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
     }
     return Fail(result, message);
   }
+  // The poster is drawn while the file is written, from the geometry decoded
+  // now; it is taken once the file shows the view it was drawn for.
+  const bool poster = writesPdf && WantsPoster(writerOptions_);
+  std::unique_ptr<ZUNODraftedPoster> draft;
+  if (poster) {
+    sourceScene_ = SceneOf(source.get());
+    if (sourceScene_ && sourceScene_->HasGeometry())
+      draft.reset(new ZUNODraftedPoster(posterWorkers_, PosterScene(sourceScene_, writerOptions_),
+                                        OptionValue(targetOptions, kBackgroundOption)));
+  }
   result = target->Save();
   if (writesPdf) outputFile->SetStagedOutput(nullptr);
   if (result.IsFailure()) return Fail(result, DocumentError(target.get(), output + ": cannot be written"));
   // The reader's module goes when this returns: geometry the host or the
   // poster wants must be decoded now.
-  const bool poster = writesPdf && WantsPoster(writerOptions_);
   sourceScene_ = SceneOf(source.get(), !(sourceGeometryWanted_ || poster));
-  if (writesPdf) return FinishPdf(staging, output, progress);
+  if (writesPdf) return FinishPdf(staging, output, progress, draft.get());
   return ZUNO_SUCCESS;
 }
 
-ZUNOResult ZUNOTranslator::FinishPdf(ZUNOOutputFile& staging, const std::string& output, ZUNOProgressLine& progress) {
+ZUNOResult ZUNOTranslator::FinishPdf(ZUNOOutputFile& staging, const std::string& output, ZUNOProgressLine& progress,
+                                     ZUNODraftedPoster* draft) {
   // A still picture for viewers without 3D; the plain 3D PDF stays when it
   // cannot be added. Without geometry the file has the fixed view anyway.
   if (WantsPoster(writerOptions_) && sourceScene_ && sourceScene_->HasGeometry()) {
     progress.Show(FileNameOf(output) + ": adding the poster");
     const std::string warning =
-        ZUNOAddPoster(staging.GetStream(), output, *PosterScene(sourceScene_, writerOptions_), posterWorkers_);
+        draft ? ZUNOAddPoster(staging.GetStream(), output, draft->Scene(), posterWorkers_, draft->Handle())
+              : ZUNOAddPoster(staging.GetStream(), output, *PosterScene(sourceScene_, writerOptions_), posterWorkers_,
+                              nullptr);
     if (!warning.empty()) ZUNOWarningEvent::Fire("%s", warning.c_str());
   }
   if (staging.Commit().IsFailure()) {

@@ -1,6 +1,7 @@
 #include "ZUNOTranslatorPoster.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "ZUNOPlexonLibrary.h"
 #include "ZUNOPosterHook.h"
@@ -27,8 +28,28 @@ void* ZUNOPosterWorkers::Open() {
   return handle_;
 }
 
+ZUNODraftedPoster::ZUNODraftedPoster(ZUNOPosterWorkers* workers, std::shared_ptr<const ZUNOScene> scene,
+                                     const std::string& background)
+    : scene_(std::move(scene)) {
+  ZUNOPlexonLibrary renderer(ZUNOString(zuno_poster::kRendererLibrary), ZUNOString(), ZUNOString(), true);
+  void* start = nullptr;
+  void* drop = nullptr;
+  if (!scene_ || !renderer.Load().IsSuccess() ||
+      !renderer.GetFunction(zuno_poster::kStartDraftExport, start).IsSuccess() ||
+      !renderer.GetFunction(zuno_poster::kDropDraftExport, drop).IsSuccess() || !start || !drop) {
+    return;
+  }
+  void* threads = workers ? workers->Open() : nullptr;
+  handle_ = reinterpret_cast<zuno_poster::StartDraftFunction>(start)(threads, scene_.get(), background.c_str());
+  drop_ = reinterpret_cast<zuno_poster::DropDraftFunction>(drop);
+}
+
+ZUNODraftedPoster::~ZUNODraftedPoster() {
+  if (handle_ && drop_) drop_(handle_);
+}
+
 std::string ZUNOAddPoster(FILE* staged, const std::string& output, const ZUNOScene& scene,
-                          ZUNOPosterWorkers* workers) {
+                          ZUNOPosterWorkers* workers, void* draft) {
   ZUNOPlexonLibrary renderer(ZUNOString(zuno_poster::kRendererLibrary), ZUNOString(), ZUNOString(), true);
   // Not installed (as on Windows): the file goes without a poster.
   if (!renderer.Load().IsSuccess()) {
@@ -44,7 +65,7 @@ std::string ZUNOAddPoster(FILE* staged, const std::string& output, const ZUNOSce
   char error[512] = {};
   void* threads = workers ? workers->Open() : nullptr;
   const ZUNOResult result(
-      static_cast<uint32_t>(append(threads, staged, output.c_str(), &scene, error, sizeof error)));
+      static_cast<uint32_t>(append(threads, draft, staged, output.c_str(), &scene, error, sizeof error)));
   if (result.IsSuccess()) return std::string();
   std::string why = error[0] ? error : "the renderer gave no reason";
   if (why.compare(0, output.size() + 2, output + ": ") == 0) why.erase(0, output.size() + 2);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "ZUNORenderer.h"
 
 struct ZUNOScene;
+class ZUNOPosterDraft;
 
 struct ZUNOPosterOptions {
   // The picture's size in pixels: twice the page's 792 x 612 points, so a
@@ -24,6 +26,9 @@ struct ZUNOPosterOptions {
   unsigned threads = 0;
   // Kept threads to draw on (null: threads are started for this poster).
   ZUNORenderWorkers* workers = nullptr;
+  // The poster drawn ahead while the file was written, taken when it shows
+  // the file's view on the file's background (null: drawn now).
+  ZUNOPosterDraft* draft = nullptr;
   // Filled in by ZUNOAppendPoster: the size of the JPEG it embedded.
   size_t* posterBytes = nullptr;
 };
@@ -42,6 +47,33 @@ struct ZUNOPosterOptions {
 // cut back to the size it had and the result is false with a one-line message.
 ZUNORENDER_API bool ZUNOAppendPoster(FILE* pdf, const std::string& name, const ZUNOScene& scene,
                                      const ZUNOPosterOptions& options, std::string& error);
+
+// A poster drawn ahead, while its 3D PDF is still being written: from the
+// scene's default view as our writer states it, on `background` (the
+// writer's option text, "r g b" from 0 to 1; empty for its black), with the
+// default ZUNOPosterOptions. Drawing starts at once on a thread of its own
+// (and `workers`' threads, when given). ZUNOAppendPoster takes the picture
+// only when the file's view and background are exactly those it was drawn
+// for, and otherwise draws the poster from the file; either way the bytes
+// are the same. `scene` and `workers` must outlive the draft; the destructor
+// waits for the drawing.
+class ZUNORENDER_API ZUNOPosterDraft {
+ public:
+  ZUNOPosterDraft(const ZUNOScene& scene, const std::string& background, ZUNORenderWorkers* workers);
+  ~ZUNOPosterDraft();
+  ZUNOPosterDraft(const ZUNOPosterDraft&) = delete;
+  ZUNOPosterDraft& operator=(const ZUNOPosterDraft&) = delete;
+
+  // Waits for the drawing. True, with the picture in `jpeg`, when it was
+  // drawn with this camera, background and options.
+  bool Take(const ZUNORenderCamera& camera, const float background[3], const ZUNORenderOptions& options, int quality,
+            std::vector<uint8_t>& jpeg);
+
+  struct Drawing;
+
+ private:
+  std::unique_ptr<Drawing> drawing_;
+};
 
 // The picture as ZUNOAppendPoster embeds it: drawn in bands on up to
 // `threads` threads (0: as many as are worth it; `workers`' when given), each

@@ -29,11 +29,14 @@ ZUNORENDER_API int32_t ZUNORenderReaderCreateDocument(ZUNODocument** document);
 // "*.Writer.BackgroundColor" (default white).
 ZUNORENDER_API int32_t ZUNORenderWriterCreateDocument(ZUNODocument** document);
 
-// See zuno_poster::AppendPosterFunction, OpenWorkersFunction and CloseWorkersFunction.
-ZUNORENDER_API int32_t ZUNORenderAppendPoster(void* workers, FILE* pdf, const char* name, const ZUNOScene* scene,
-                                              char* error, size_t errorSize);
+// See zuno_poster::AppendPosterFunction, OpenWorkersFunction, CloseWorkersFunction,
+// StartDraftFunction and DropDraftFunction.
+ZUNORENDER_API int32_t ZUNORenderAppendPoster(void* workers, void* draft, FILE* pdf, const char* name,
+                                              const ZUNOScene* scene, char* error, size_t errorSize);
 ZUNORENDER_API void* ZUNORenderOpenPosterWorkers();
 ZUNORENDER_API void ZUNORenderClosePosterWorkers(void* workers);
+ZUNORENDER_API void* ZUNORenderStartPosterDraft(void* workers, const ZUNOScene* scene, const char* background);
+ZUNORENDER_API void ZUNORenderDropPosterDraft(void* draft);
 }
 
 #endif

@@ -221,7 +221,9 @@ bool ZUNOAppendPoster(FILE* pdf, const std::string& name, const ZUNOScene& scene
   render.background[0] = render.background[1] = render.background[2] = 0.0f;
   ReadBackground(layout.background, render.background);
   std::vector<uint8_t> jpeg;
-  if (!ZUNODrawPosterJPEG(scene, camera, render, options.jpegQuality, options.threads, jpeg, why, options.workers)) {
+  const bool drafted = options.draft && options.draft->Take(camera, render.background, render, options.jpegQuality, jpeg);
+  if (!drafted &&
+      !ZUNODrawPosterJPEG(scene, camera, render, options.jpegQuality, options.threads, jpeg, why, options.workers)) {
     error = name + ": the poster could not be drawn: " + why;
     return false;
   }

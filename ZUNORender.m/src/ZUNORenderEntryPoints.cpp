@@ -13,7 +13,9 @@
 
 static_assert(std::is_same<decltype(&ZUNORenderAppendPoster), zuno_poster::AppendPosterFunction>::value &&
                   std::is_same<decltype(&ZUNORenderOpenPosterWorkers), zuno_poster::OpenWorkersFunction>::value &&
-                  std::is_same<decltype(&ZUNORenderClosePosterWorkers), zuno_poster::CloseWorkersFunction>::value,
+                  std::is_same<decltype(&ZUNORenderClosePosterWorkers), zuno_poster::CloseWorkersFunction>::value &&
+                  std::is_same<decltype(&ZUNORenderStartPosterDraft), zuno_poster::StartDraftFunction>::value &&
+                  std::is_same<decltype(&ZUNORenderDropPosterDraft), zuno_poster::DropDraftFunction>::value,
               "the poster exports have the types the driver calls them by");
 
 namespace {
@@ -45,8 +47,8 @@ int32_t ZUNORenderWriterCreateDocument(ZUNODocument** document) {
   return *document != nullptr ? int32_t(ZUNO_SUCCESS) : int32_t(ZUNO_NO_DOCUMENT);
 }
 
-int32_t ZUNORenderAppendPoster(void* workers, FILE* pdf, const char* name, const ZUNOScene* scene, char* error,
-                               size_t errorSize) {
+int32_t ZUNORenderAppendPoster(void* workers, void* draft, FILE* pdf, const char* name, const ZUNOScene* scene,
+                               char* error, size_t errorSize) {
   const std::string file = name ? name : "the 3D PDF";
   if (pdf == nullptr || scene == nullptr) {
     CopyMessage(file + ": no file or no model to draw a poster of", error, errorSize);
@@ -56,6 +58,7 @@ int32_t ZUNORenderAppendPoster(void* workers, FILE* pdf, const char* name, const
   try {
     ZUNOPosterOptions options;
     options.workers = static_cast<ZUNORenderWorkers*>(workers);
+    options.draft = static_cast<ZUNOPosterDraft*>(draft);
     if (ZUNOAppendPoster(pdf, file, *scene, options, message)) return int32_t(ZUNO_SUCCESS);
   } catch (const std::exception& thrown) {
     message = file + ": the poster could not be drawn: " + thrown.what();
@@ -73,5 +76,16 @@ void* ZUNORenderOpenPosterWorkers() {
 }
 
 void ZUNORenderClosePosterWorkers(void* workers) { delete static_cast<ZUNORenderWorkers*>(workers); }
+
+void* ZUNORenderStartPosterDraft(void* workers, const ZUNOScene* scene, const char* background) {
+  if (scene == nullptr) return nullptr;
+  try {
+    return new ZUNOPosterDraft(*scene, background ? background : "", static_cast<ZUNORenderWorkers*>(workers));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+void ZUNORenderDropPosterDraft(void* draft) { delete static_cast<ZUNOPosterDraft*>(draft); }
 
 }

@@ -3,12 +3,18 @@
 // and PNG previews from the renderer, loaded by name.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "ZUNOPosterUpdate.h"
+#include "ZUNORenderCamera.h"
+#include "ZUNOScene.h"
 #include "ZUNOTranslator.h"
 
 namespace {
@@ -59,6 +65,51 @@ TEST_F(DriverPictures, AWritten3DPdfGetsItsPosterUnlessTurnedOff) {
   EXPECT_EQ(plain.substr(plain.size() - 7), "%%EOF\r\n");
   // Nothing but the two outputs and the input is left in the folder.
   EXPECT_EQ(std::system(("test $(ls -A '" + folder_ + "' | wc -l) -eq 3").c_str()), 0);
+}
+
+TEST_F(DriverPictures, APosterDrawnAheadIsTakenOnlyForTheFilesViewAndBackground) {
+  ZUNOTranslator translator;
+  translator.SetWriterOption("*.Writer.Poster", "0");
+  translator.SetWriterOption("*.Writer.BackgroundColor", "0.2 0.4 0.6");
+  ASSERT_TRUE(translator.Translate(Path("box.stl"), Path("plain.pdf")).IsSuccess()) << translator.GetError();
+  std::shared_ptr<ZUNOScene> scene;
+  ASSERT_TRUE(translator.LoadScene(Path("box.stl"), scene).IsSuccess()) << translator.GetError();
+  const std::string plain = ReadText(Path("plain.pdf"));
+  ZUNORenderCamera camera;
+  ASSERT_TRUE(ZUNORenderCameraFromOwnPDF(plain, camera));
+  // The plain file with its poster appended, drawn ahead by `draft` or not.
+  auto withPoster = [&](ZUNOPosterDraft* draft) {
+    std::ofstream(Path("staged.pdf"), std::ios::binary) << plain;
+    FILE* file = std::fopen(Path("staged.pdf").c_str(), "r+b");
+    ZUNOPosterOptions options;
+    options.draft = draft;
+    std::string error;
+    EXPECT_TRUE(ZUNOAppendPoster(file, "staged.pdf", *scene, options, error)) << error;
+    std::fclose(file);
+    return ReadText(Path("staged.pdf"));
+  };
+  const std::string drawnFromTheFile = withPoster(nullptr);
+  struct Case {
+    const char* background;
+    bool taken;
+  };
+  const Case cases[] = {{"0.2 0.4 0.6", true}, {"0.2,0.4,0.6", true}, {"1 0 0", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.background);
+    const float background[3] = {0.2f, 0.4f, 0.6f};
+    const ZUNOPosterOptions defaults;
+    ZUNORenderOptions render;
+    render.width = defaults.width;
+    render.height = defaults.height;
+    render.supersample = defaults.supersample;
+    for (int i = 0; i < 3; ++i) render.background[i] = background[i];
+    ZUNOPosterDraft probe(*scene, c.background, nullptr);
+    std::vector<uint8_t> jpeg;
+    EXPECT_EQ(probe.Take(camera, background, render, defaults.jpegQuality, jpeg), c.taken);
+    // Taken or drawn again from the file, the poster is the same.
+    ZUNOPosterDraft draft(*scene, c.background, nullptr);
+    EXPECT_EQ(withPoster(&draft), drawnFromTheFile);
+  }
 }
 
 TEST_F(DriverPictures, PngPreviewsAreAnOutputFormat) {
