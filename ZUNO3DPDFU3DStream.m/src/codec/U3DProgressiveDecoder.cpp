@@ -513,6 +513,13 @@ bool BlockDecoder::ReadNormals() {
       }
     }
     g.faceCount = static_cast<uint32_t>(pending.faceNormals.size()) - g.faceOffset;
+    // The groups of the normals these corners give up are looked up below;
+    // fetched while the rotations are read.
+    for (uint32_t f : faces) {
+      const uint32_t corner = m_.faceNormals[3 * static_cast<size_t>(f) + CornerAt(f, q)];
+      if (corner >= pending.firstNormal && corner - pending.firstNormal < pending.groupOf.size())
+        U3DPrefetch(pending.groupOf.data() + (corner - pending.firstNormal));
+    }
     for (uint32_t e = 0; e < k; ++e) {
       U3DPendingNormals::Rotation rotation;
       rotation.signs = r_.ReadCompressedU8(kNormalSign);
