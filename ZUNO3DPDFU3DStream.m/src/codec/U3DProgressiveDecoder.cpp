@@ -206,7 +206,7 @@ bool BlockDecoder::Run() {
   elementsLeft_ = kElementAllowance + kElementsPerByte * r_.BytesLeft();
 
   const uint32_t updates = end - start;
-  m_.positions.reserve(m_.positions.size() + 3 * static_cast<size_t>(updates));
+  U3DReserveGrowing(m_.positions, m_.positions.size() + 3 * static_cast<size_t>(updates));
   s_.adjacency.Reserve(end);
   if (s_.pending.groupOf.empty()) s_.pending.firstNormal = static_cast<uint32_t>(m_.normals.size() / 3);
   for (uint32_t cur = start; cur < end; ++cur) {

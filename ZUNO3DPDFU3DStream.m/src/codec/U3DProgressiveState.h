@@ -15,6 +15,13 @@
 
 namespace u3d {
 
+// Capacity for `size` elements, at least doubling what `values` has.
+template <typename T>
+void U3DReserveGrowing(std::vector<T>& values, size_t size) {
+  if (size <= values.capacity()) return;
+  values.reserve(std::max(size, 2 * values.capacity()));
+}
+
 // A hint that `address` will be read soon; nothing where unsupported.
 inline void U3DPrefetch(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -108,7 +115,9 @@ class U3DFaceLists {
     rows_.assign(positions, Row());
     spilled_.clear();
   }
-  void Reserve(uint32_t positions) { rows_.reserve(positions); }
+  // Room for `positions` rows; growing at least twofold, so that a mesh of
+  // many blocks, each asking for a little more, is copied a few times only.
+  void Reserve(uint32_t positions) { U3DReserveGrowing(rows_, positions); }
   // Appends an empty list (the next position's).
   void Append() { rows_.emplace_back(); }
   uint32_t Positions() const { return static_cast<uint32_t>(rows_.size()); }
