@@ -64,13 +64,12 @@ Plane PlaneOf(const float ax[3], const float ay[3], float inv, float a0, float a
 
 // One colour along samples [xs, xe] of a row, where the depth is nearer:
 // depth = start + dx * (x - xs) at each sample, the same figure whichever way
-// it is worked out.
-void DrawFlatRun(float* depthRow, uint8_t* rgbRow, int xs, int xe, float start, float dx, const uint8_t colour[3]) {
+// it is worked out. `four`: the colour's 3 bytes four times over.
+void DrawFlatRun(float* depthRow, uint8_t* rgbRow, int xs, int xe, float start, float dx, const uint8_t four[12]) {
+  const uint8_t* colour = four;
   int x = xs;
 #if defined(__SSE2__)
   // Four samples at a time; most quads are wholly in front or wholly behind.
-  uint8_t four[12];
-  for (int k = 0; k < 4; ++k) std::memcpy(four + 3 * k, colour, 3);
   const __m128 lanes = _mm_setr_ps(0, 1, 2, 3), startv = _mm_set1_ps(start), dxv = _mm_set1_ps(dx);
   for (; x + 3 <= xe; x += 4) {
     const __m128 step = _mm_add_ps(_mm_set1_ps(static_cast<float>(x - xs)), lanes);
@@ -291,8 +290,9 @@ void DrawTriangle(const ScreenTriangle& triangle, const ZUNORenderTexture* textu
   // its bytes are worked out once.
   bool flat = texture == nullptr;
   for (int i = 0; i < 3; ++i) flat = flat && corner[0][i] == corner[1][i] && corner[0][i] == corner[2][i];
-  uint8_t flatColour[3];
+  uint8_t flatColour[12];
   for (int i = 0; i < 3; ++i) flatColour[i] = ToByte(corner[0][i]);
+  for (int k = 1; k < 4; ++k) std::memcpy(flatColour + 3 * k, flatColour, 3);
   for (int y = y0; y <= y1; ++y) {
     const float py = y + 0.5f;
     float rowValue[3];
