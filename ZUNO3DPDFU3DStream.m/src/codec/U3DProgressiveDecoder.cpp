@@ -27,6 +27,20 @@ bool U3DBuildProgressiveState(const U3DMeshUnderConstruction& mesh, U3DProgressi
   return true;
 }
 
+bool U3DCachedFaceNormal(U3DProgressiveState& state, const U3DMeshUnderConstruction& mesh, uint32_t face,
+                         U3DVec3f* normal) {
+  U3DProgressiveState::FaceNormal& cached = state.faceNormals[face];
+  if (cached.state == U3DProgressiveState::kUnknown) {
+    const uint32_t* p = &mesh.facePositions[3 * static_cast<size_t>(face)];
+    const bool ok = U3DFaceNormal(&mesh.positions[3 * static_cast<size_t>(p[0])],
+                                  &mesh.positions[3 * static_cast<size_t>(p[1])],
+                                  &mesh.positions[3 * static_cast<size_t>(p[2])], &cached.normal);
+    cached.state = ok ? U3DProgressiveState::kKnown : U3DProgressiveState::kDegenerate;
+  }
+  *normal = cached.normal;
+  return cached.state == U3DProgressiveState::kKnown;
+}
+
 void U3DApplySplitAdjacency(U3DProgressiveState& state, const std::vector<uint32_t>& facePositions, uint32_t cur,
                             uint32_t split, const U3DOrderedSet& moved, uint32_t firstNew, uint32_t newFaces,
                             std::vector<uint32_t>& scratch, U3DOrderedSet& recoded) {
@@ -130,6 +144,7 @@ class BlockDecoder {
   U3DOrderedSet scratchSet_;
   std::vector<PendingChange> changes_;
   std::vector<uint32_t> scratch_;
+  std::vector<uint32_t> indices_;  // normal indices of the faces at one position
   std::vector<U3DVec3f> predictions_;
   std::vector<long double> normalScratch_;
 };
@@ -163,16 +178,7 @@ uint32_t BlockDecoder::CornerAt(uint32_t face, uint32_t p) const {
 }
 
 bool BlockDecoder::FaceNormal(uint32_t face, U3DVec3f* normal) {
-  U3DProgressiveState::FaceNormal& cached = s_.faceNormals[face];
-  if (cached.state == U3DProgressiveState::kUnknown) {
-    const uint32_t* p = &m_.facePositions[3 * static_cast<size_t>(face)];
-    const bool ok = U3DFaceNormal(&m_.positions[3 * static_cast<size_t>(p[0])],
-                                  &m_.positions[3 * static_cast<size_t>(p[1])],
-                                  &m_.positions[3 * static_cast<size_t>(p[2])], &cached.normal);
-    cached.state = ok ? U3DProgressiveState::kKnown : U3DProgressiveState::kDegenerate;
-  }
-  *normal = cached.normal;
-  return cached.state == U3DProgressiveState::kKnown;
+  return U3DCachedFaceNormal(s_, m_, face, normal);
 }
 
 void BlockDecoder::AttributeSet(AttributeKind kind, uint32_t layer, uint32_t p,
@@ -531,18 +537,25 @@ bool BlockDecoder::ReadNormals() {
     pending.users.push_back(0);
     m_.normals.resize(m_.normals.size() + 3 * static_cast<size_t>(k), 0.0f);
     pending.groupOf.resize(pending.groupOf.size() + k, group);
-    for (uint32_t f : faces) {
+    // The indices first, then the corners: the corners' look-ups, each a
+    // likely miss, then no longer wait for one another behind the decoding.
+    indices_.clear();
+    for (size_t i = 0; i < faces.Size(); ++i) {
       const uint32_t e = r_.ReadCompressedU32(kNormalIndex);
       if (!CheckReader()) return false;
       if (e >= k) return Fail("normal index out of range");
+      indices_.push_back(e);
+    }
+    const uint32_t* e = indices_.data();
+    for (uint32_t f : faces) {
       uint32_t& corner = m_.faceNormals[3 * static_cast<size_t>(f) + CornerAt(f, q)];
       if (corner >= pending.firstNormal && corner != kUnassignedNormal) {
         const uint32_t previous = pending.groupOf[corner - pending.firstNormal];
         if (previous != U3DPendingNormals::kNoGroup) --pending.users[previous];
       }
-      corner = base + e;
-      ++pending.users[group];
+      corner = base + *e++;
     }
+    pending.users[group] += static_cast<uint32_t>(faces.Size());
   }
   return true;
 }

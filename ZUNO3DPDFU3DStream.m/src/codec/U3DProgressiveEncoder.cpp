@@ -146,6 +146,10 @@ class MeshEncoder {
   std::vector<uint32_t> faceNumber_;   // kept face -> created face number
   std::vector<uint32_t> keptOf_;       // created face -> kept face
   std::vector<uint8_t> sourceCorner_;  // created face corner -> its kept face's corner
+  std::vector<uint32_t> cornerNormal_; // created face corner -> its source normal
+  // Per update, the positions it re-codes for the last time:
+  // finals_[finalStart_[u] .. finalStart_[u + 1]).
+  std::vector<uint32_t> finalStart_, finals_;
   std::vector<uint32_t> movedFaces_;   // plan_.moved in created face numbers
   std::vector<uint32_t> finalIndex_[kAttributeKinds];  // source attribute -> written index
   // Per kept face, bit c: corner c's source normal is the face's own.
@@ -387,6 +391,20 @@ bool MeshEncoder::Run() {
   for (size_t e = 0; e < plan_.moved.size(); ++e) movedFaces_[e] = faceNumber_[plan_.moved[e]];
   keptOf_.reserve(faces);
   sourceCorner_.reserve(3 * faces);
+  if (layout_.HasNormals()) {
+    cornerNormal_.reserve(3 * faces);
+    state_.faceNormals.reserve(faces);
+    finalStart_.assign(static_cast<size_t>(positions) + 1, 0);
+    for (uint32_t q = 0; q < positions; ++q) {
+      if (plan_.lastRecode[q] != U3DSplitPlan::kNever) ++finalStart_[plan_.lastRecode[q] + 1];
+    }
+    for (uint32_t u = 0; u < positions; ++u) finalStart_[u + 1] += finalStart_[u];
+    finals_.resize(finalStart_[positions]);
+    std::vector<uint32_t> fill(finalStart_.begin(), finalStart_.end() - 1);
+    for (uint32_t q = 0; q < positions; ++q) {
+      if (plan_.lastRecode[q] != U3DSplitPlan::kNever) finals_[fill[plan_.lastRecode[q]]++] = q;
+    }
+  }
   for (uint32_t k = 0; k < kAttributeKinds; ++k)
     finalIndex_[k].assign(layout_.Values(src_, static_cast<AttributeKind>(k)).size() / 4, kNone);
   dec_.positions.reserve(3 * static_cast<size_t>(positions));
@@ -575,6 +593,10 @@ void MeshEncoder::WriteNewFaces(uint32_t cur, uint32_t split) {
     source[2] = static_cast<uint8_t>(t);
     keptOf_.push_back(keptFace);
     sourceCorner_.insert(sourceCorner_.end(), source, source + 3);
+    if (layout_.HasNormals()) {
+      for (int c = 0; c < 3; ++c) cornerNormal_.push_back(SourceNormal(keptFace, source[c]));
+      state_.faceNormals.emplace_back();
+    }
     layout_.AppendFace(dec_, shading, corner);
   }
 }
@@ -664,6 +686,9 @@ void MeshEncoder::WritePosition(uint32_t cur, uint32_t split) {
   for (int c = 0; c < 3; ++c) w_->WriteCompressedU32(kPositionX + c, magnitude[c]);
   // The moved faces reach the new position.
   for (uint32_t g : moved_) dec_.facePositions[3 * static_cast<size_t>(g) + CornerAt(g, split)] = cur;
+  if (layout_.HasNormals()) {
+    for (uint32_t g : moved_) state_.faceNormals[g].state = U3DProgressiveState::kUnknown;
+  }
 }
 
 void MeshEncoder::FindFacetCorners() {
@@ -794,9 +819,11 @@ void MeshEncoder::WritePlaceholderNormal(U3DSetView faces) {
 
 void MeshEncoder::WriteNormals(uint32_t cur) {
   const float step = out_->declaration.inverseQuant[1];
+  const uint32_t* finalFirst = finals_.data() + finalStart_[cur];
+  const uint32_t* finalLast = finals_.data() + finalStart_[cur + 1];
   for (uint32_t q : recoded_) {
     const U3DSetView faces = state_.adjacency[q];
-    if (plan_.lastRecode[q] != cur) {
+    if (std::find(finalFirst, finalLast, q) == finalLast) {
       // Later updates re-code q: the cheapest placeholder, one normal equal
       // to its prediction.
       WritePlaceholderNormal(faces);
@@ -806,11 +833,8 @@ void MeshEncoder::WriteNormals(uint32_t cur) {
     // rotation turns a zero prediction into a normal: the placeholder.
     faceNormals_.clear();
     for (uint32_t g : faces) {
-      const uint32_t* p = &dec_.facePositions[3 * static_cast<size_t>(g)];
       U3DVec3f normal;
-      if (U3DFaceNormal(&dec_.positions[3 * static_cast<size_t>(p[0])], &dec_.positions[3 * static_cast<size_t>(p[1])],
-                        &dec_.positions[3 * static_cast<size_t>(p[2])], &normal))
-        faceNormals_.push_back(normal);
+      if (U3DCachedFaceNormal(state_, dec_, g, &normal)) faceNormals_.push_back(normal);
     }
     if (faceNormals_.empty()) {
       WritePlaceholderNormal(faces);
@@ -823,7 +847,7 @@ void MeshEncoder::WriteNormals(uint32_t cur) {
     distinct_.clear();
     distinctOfFace_.clear();
     for (uint32_t g : faces) {
-      const uint32_t source = SourceNormal(keptOf_[g], sourceCorner_[3 * static_cast<size_t>(g) + CornerAt(g, q)]);
+      const uint32_t source = cornerNormal_[3 * static_cast<size_t>(g) + CornerAt(g, q)];
       const float* n = &src_.normals[3 * static_cast<size_t>(source)];
       U3DVec3f normal;
       normal.x = n[0], normal.y = n[1], normal.z = n[2];

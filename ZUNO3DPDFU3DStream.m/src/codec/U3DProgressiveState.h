@@ -234,6 +234,11 @@ struct U3DProgressiveState {
   U3DPendingNormals pending;
 };
 
+// The normal of `face` from the state's cache, worked out from the mesh
+// when its corners changed since; false when the face is degenerate.
+bool U3DCachedFaceNormal(U3DProgressiveState& state, const U3DMeshUnderConstruction& mesh, uint32_t face,
+                         U3DVec3f* normal);
+
 // Builds the state for `mesh` as its base mesh left it. Returns false when a
 // face's corner lies outside the positions.
 bool U3DBuildProgressiveState(const U3DMeshUnderConstruction& mesh, U3DProgressiveState* state);
