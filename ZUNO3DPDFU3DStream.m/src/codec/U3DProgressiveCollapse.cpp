@@ -31,13 +31,69 @@ float Distance2(const std::vector<float>& p, uint32_t a, uint32_t b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-void EraseFace(std::vector<uint32_t>* faces, uint32_t face) {
-  auto it = std::find(faces->begin(), faces->end(), face);
-  if (it != faces->end()) {
-    *it = faces->back();
-    faces->pop_back();
+// Per vertex, its faces in no particular order (a removed face's place is
+// taken by the last one). A row of one cache line holds them while they are
+// few; a row that outgrows it moves to a list of its own.
+class FaceRows {
+ public:
+  explicit FaceRows(uint32_t vertices) : rows_(vertices) {}
+  uint32_t Size(uint32_t v) const {
+    const Row& row = rows_[v];
+    return row.size & kSpilled ? static_cast<uint32_t>(spilled_[row.items[0]].size()) : row.size;
   }
-}
+  bool Empty(uint32_t v) const { return Size(v) == 0; }
+  const uint32_t* Begin(uint32_t v) const {
+    const Row& row = rows_[v];
+    return row.size & kSpilled ? spilled_[row.items[0]].data() : row.items;
+  }
+  const uint32_t* End(uint32_t v) const { return Begin(v) + Size(v); }
+  void Push(uint32_t v, uint32_t face) {
+    Row& row = rows_[v];
+    if (row.size & kSpilled) return spilled_[row.items[0]].push_back(face);
+    if (row.size == kInline) {
+      std::vector<uint32_t> list(row.items, row.items + row.size);
+      list.push_back(face);
+      row.items[0] = static_cast<uint32_t>(spilled_.size());
+      row.size = kSpilled;
+      spilled_.push_back(std::move(list));
+      return;
+    }
+    row.items[row.size++] = face;
+  }
+  void Erase(uint32_t v, uint32_t face) {
+    Row& row = rows_[v];
+    if (row.size & kSpilled) {
+      std::vector<uint32_t>& list = spilled_[row.items[0]];
+      auto it = std::find(list.begin(), list.end(), face);
+      if (it != list.end()) {
+        *it = list.back();
+        list.pop_back();
+      }
+      return;
+    }
+    for (uint32_t i = 0; i < row.size; ++i) {
+      if (row.items[i] == face) {
+        row.items[i] = row.items[--row.size];
+        return;
+      }
+    }
+  }
+  void Clear(uint32_t v) {
+    Row& row = rows_[v];
+    if (row.size & kSpilled) std::vector<uint32_t>().swap(spilled_[row.items[0]]);
+    row.size = 0;
+  }
+
+ private:
+  static constexpr uint32_t kInline = 15;
+  static constexpr uint32_t kSpilled = 0x80000000u;  // items[0]: the list in spilled_
+  struct alignas(64) Row {
+    uint32_t size = 0;
+    uint32_t items[kInline];
+  };
+  std::vector<Row> rows_;
+  std::vector<std::vector<uint32_t>> spilled_;
+};
 
 // Rows of (update, item) pairs gathered in any order, grouped by update.
 void GroupByUpdate(uint32_t updates, const std::vector<std::pair<uint32_t, uint32_t>>& pairs,
@@ -60,14 +116,13 @@ class Collapser {
  public:
   Collapser(const std::vector<float>& positions, uint32_t positionCount,
             const std::vector<uint32_t>& faces)
-      : positions_(positions), n_(positionCount), corners_(faces) {
+      : positions_(positions), n_(positionCount), corners_(faces), adjacency_(positionCount) {
     const VertexFaces vf = BuildVertexFaces(positionCount, faces);
-    adjacency_.resize(n_);
     anchor_.assign(n_, kNone);
     for (uint32_t v = 0; v < n_; ++v) {
-      adjacency_[v].assign(vf.faces.begin() + vf.start[v], vf.faces.begin() + vf.start[v + 1]);
-      if (!adjacency_[v].empty()) {
-        const uint32_t* c = &corners_[3 * static_cast<size_t>(adjacency_[v][0])];
+      for (uint32_t i = vf.start[v]; i < vf.start[v + 1]; ++i) adjacency_.Push(v, vf.faces[i]);
+      if (!adjacency_.Empty(v)) {
+        const uint32_t* c = &corners_[3 * static_cast<size_t>(*adjacency_.Begin(v))];
         anchor_[v] = c[0] != v ? c[0] : c[1];
       }
     }
@@ -104,7 +159,7 @@ class Collapser {
   const std::vector<float>& positions_;
   const uint32_t n_;
   std::vector<uint32_t> corners_;
-  std::vector<std::vector<uint32_t>> adjacency_;
+  FaceRows adjacency_;
   std::vector<uint32_t> anchor_;
   std::vector<uint32_t> representative_;
   std::vector<uint32_t> lock_;
@@ -113,27 +168,28 @@ class Collapser {
 };
 
 void Collapser::Collapse(uint32_t v, uint32_t u) {
-  std::vector<uint32_t>& around = adjacency_[v];
   const size_t createdBefore = created.size();
   const size_t movedBefore = moved.size();
   const uint32_t k = static_cast<uint32_t>(collapsedV.size());
-  for (uint32_t f : around) {
+  // v's row stays put while the others change: u and the third corners are
+  // never v.
+  for (const uint32_t* it = adjacency_.Begin(v); it != adjacency_.End(v); ++it) {
+    const uint32_t f = *it;
     uint32_t* c = &corners_[3 * static_cast<size_t>(f)];
     if (c[0] == u || c[1] == u || c[2] == u) {
       created.emplace_back(k, f);
       for (int j = 0; j < 3; ++j) {
-        if (c[j] != v) EraseFace(&adjacency_[c[j]], f);
+        if (c[j] != v) adjacency_.Erase(c[j], f);
       }
     } else {
       for (int j = 0; j < 3; ++j) {
         if (c[j] == v) c[j] = u;
       }
-      adjacency_[u].push_back(f);
+      adjacency_.Push(u, f);
       moved.emplace_back(k, f);
     }
   }
-  around.clear();
-  around.shrink_to_fit();
+  adjacency_.Clear(v);
   // The positions whose normals the matching split re-codes: the corners of
   // the faces at the new position, taken before the moved faces reach it.
   if (created.size() > createdBefore) {
@@ -167,13 +223,13 @@ void Collapser::Run() {
     ++stamp;
     // Fewest faces first.
     std::fill(bucketStart.begin(), bucketStart.end(), 0);
-    for (uint32_t v : present) ++bucketStart[std::min<size_t>(adjacency_[v].size(), kBuckets - 1) + 1];
+    for (uint32_t v : present) ++bucketStart[std::min<size_t>(adjacency_.Size(v), kBuckets - 1) + 1];
     for (uint32_t b = 0; b < kBuckets; ++b) bucketStart[b + 1] += bucketStart[b];
     sorted.resize(present.size());
-    for (uint32_t v : present) sorted[bucketStart[std::min<size_t>(adjacency_[v].size(), kBuckets - 1)]++] = v;
+    for (uint32_t v : present) sorted[bucketStart[std::min<size_t>(adjacency_.Size(v), kBuckets - 1)]++] = v;
     for (uint32_t v : sorted) {
       if (v == survivor || lock_[v] == stamp) continue;
-      if (adjacency_[v].empty()) {
+      if (adjacency_.Empty(v)) {
         // No faces: the split only places the position; predict it from a
         // position near where its faces were, if it had any.
         uint32_t u = anchor_[v] != kNone ? Find(anchor_[v]) : survivor;
@@ -183,8 +239,8 @@ void Collapser::Run() {
       }
       uint32_t u = kNone;
       float best = 0;
-      for (uint32_t f : adjacency_[v]) {
-        const uint32_t* c = &corners_[3 * static_cast<size_t>(f)];
+      for (const uint32_t* it = adjacency_.Begin(v); it != adjacency_.End(v); ++it) {
+        const uint32_t* c = &corners_[3 * static_cast<size_t>(*it)];
         for (int j = 0; j < 3; ++j) {
           if (c[j] == v || lock_[c[j]] == stamp) continue;
           const float d = Distance2(positions_, v, c[j]);
@@ -194,8 +250,8 @@ void Collapser::Run() {
       if (u == kNone) continue;
       Collapse(v, u);
       lock_[u] = stamp;
-      for (uint32_t f : adjacency_[u]) {
-        const uint32_t* c = &corners_[3 * static_cast<size_t>(f)];
+      for (const uint32_t* it = adjacency_.Begin(u); it != adjacency_.End(u); ++it) {
+        const uint32_t* c = &corners_[3 * static_cast<size_t>(*it)];
         for (int j = 0; j < 3; ++j) lock_[c[j]] = stamp;
       }
     }
