@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #  include <emmintrin.h>
@@ -110,6 +112,42 @@ void PrepareItem(const ZUNOScene& scene, const ZUNOSceneMesh& mesh, const double
   item.texture = mesh.texCoords.size() >= 2 ? texture : nullptr;
 }
 
+int ClosedSide(const ZUNOSceneMesh& mesh, const double world[16]) {
+  constexpr size_t kMostTriangles = 65536;
+  const size_t count = mesh.indices.size() / 3;
+  const size_t positionCount = mesh.positions.size() / 3;
+  if (count == 0 || count > kMostTriangles || mesh.indices.size() % 3 != 0) return 0;
+  try {
+    // Closed: the directed edges, each once, are the reversed edges.
+    std::vector<uint64_t> edges, reversed;
+    edges.reserve(count * 3);
+    reversed.reserve(count * 3);
+    double origin[3];
+    if (mesh.indices[0] >= positionCount) return 0;
+    Transform(world, &mesh.positions[size_t(mesh.indices[0]) * 3], origin);
+    double volume = 0;  // six times the enclosed volume, signed by the faces' turn
+    for (size_t t = 0; t < count; ++t) {
+      const uint32_t* corner = &mesh.indices[t * 3];
+      double p[3][3];
+      for (int k = 0; k < 3; ++k) {
+        if (corner[k] >= positionCount || corner[k] == corner[(k + 1) % 3]) return 0;
+        Transform(world, &mesh.positions[size_t(corner[k]) * 3], p[k]);
+        for (int i = 0; i < 3; ++i) p[k][i] -= origin[i];
+        edges.push_back(uint64_t(corner[k]) << 32 | corner[(k + 1) % 3]);
+        reversed.push_back(uint64_t(corner[(k + 1) % 3]) << 32 | corner[k]);
+      }
+      volume += p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) - p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0]);
+    }
+    std::sort(edges.begin(), edges.end());
+    std::sort(reversed.begin(), reversed.end());
+    if (std::adjacent_find(edges.begin(), edges.end()) != edges.end() || edges != reversed) return 0;
+    return volume > 0 ? 1 : volume < 0 ? -1 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
 Projector::Projector(const ZUNORenderCamera& camera, const ZUNORenderOptions& options) : camera_(camera) {
   const int ss = options.supersample;
   const double* m = camera.cameraToWorld;
@@ -157,6 +195,10 @@ bool Projector::Setup(const DrawItem& item, size_t t, ScreenTriangle& out) const
     faceNormal[0] = u[1] * v[2] - u[2] * v[1];
     faceNormal[1] = u[2] * v[0] - u[0] * v[2];
     faceNormal[2] = u[0] * v[1] - u[1] * v[0];
+  }
+  if (item.cull != 0) {
+    const double along = faceNormal[0] * c2w_[6] + faceNormal[1] * c2w_[7] + faceNormal[2] * c2w_[8];
+    if (along * item.cull > 0) return false;
   }
   ScreenVertex* s = out.v;
   const ZUNORenderTexture* texture = item.texture;

@@ -30,11 +30,21 @@ struct DrawItem {
   float base[3] = {0.8f, 0.8f, 0.8f};
   const ZUNORenderTexture* texture = nullptr;  // null when the mesh has no texture coordinates
   uint64_t firstTriangle = 0;                  // its first triangle's number among all items' triangles
+  // +1 or -1 for a closed mesh seen from outside: its triangles whose face
+  // normal, times this, points along the view face away and are hidden
+  // behind its others, so they are not drawn. 0: every triangle is drawn.
+  int cull = 0;
 };
 
 // Fills `item` for a mesh under the `world` transform.
 void PrepareItem(const ZUNOScene& scene, const ZUNOSceneMesh& mesh, const double world[16],
                  const ZUNORenderTexture* texture, DrawItem& item);
+
+// Whether `mesh` under `world` is closed, every edge joining exactly two of
+// its triangles in opposite directions: +1 when its triangles turn their
+// face normals outwards, -1 inwards, 0 when it is not closed (or has more
+// than 65536 triangles, which are not looked at).
+int ClosedSide(const ZUNOSceneMesh& mesh, const double world[16]);
 
 // A projected triangle, counter-clockwise in sample space, and the samples
 // its bounding box covers (empty when x0 > x1 or y0 > y1).

@@ -55,8 +55,11 @@ bool CheckRequest(const ZUNORenderCamera& camera, const ZUNORenderOptions& optio
 
 // Every mesh as the nodes show it (each mesh once, untransformed, when no
 // node shows any), numbering their triangles one after another.
+// An orthographic view sees every closed mesh from outside, so the faces a
+// closed untextured mesh turns away are skipped (a texture may cut holes).
 std::vector<DrawItem> ItemsOf(const ZUNOScene& scene,
-                              const std::vector<std::shared_ptr<const ZUNORenderTexture>>& textures) {
+                              const std::vector<std::shared_ptr<const ZUNORenderTexture>>& textures,
+                              bool orthographic) {
   auto textureOf = [&](const ZUNOSceneMesh& mesh) -> const ZUNORenderTexture* {
     return mesh.material >= 0 && size_t(mesh.material) < textures.size() ? textures[size_t(mesh.material)].get()
                                                                          : nullptr;
@@ -65,6 +68,7 @@ std::vector<DrawItem> ItemsOf(const ZUNOScene& scene,
   auto add = [&](const ZUNOSceneMesh& mesh, const double world[16]) {
     DrawItem item;
     zuno_raster::PrepareItem(scene, mesh, world, textureOf(mesh), item);
+    if (orthographic && item.texture == nullptr) item.cull = zuno_raster::ClosedSide(mesh, world);
     item.firstTriangle = items.empty() ? 0 : items.back().firstTriangle + items.back().mesh->indices.size() / 3;
     items.push_back(item);
   };
@@ -215,7 +219,7 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
   std::vector<uint8_t> backgroundRow;
   std::vector<float> farRow;
   try {
-    items = ItemsOf(scene, textures);
+    items = ItemsOf(scene, textures, camera.orthographic);
     if (TriangleCount(items) >= kNoBands) {
       error = "too many triangles to draw";
       return false;

@@ -317,6 +317,41 @@ TEST(Render, BandsMakeThePictureWhateverTheirHeightAndThreads) {
   EXPECT_FALSE(ZUNORenderSceneInBands(scene, camera, options, 0, 1, refuse, error));
 }
 
+TEST(Render, ClosedMeshesLookTheSameWithTheFacesTheyTurnAwaySkipped) {
+  // A closed box whose corners have colours of their own, so that a face
+  // turned away would show other colours than the one in front of it.
+  const float lo[3] = {-1, -2, -1}, hi[3] = {2, 1, 1}, grey[3] = {0.5f, 0.5f, 0.5f};
+  for (bool insideOut : {false, true}) {
+    SCOPED_TRACE(insideOut ? "faces turned inwards" : "faces turned outwards");
+    ZUNOScene closed = BoxScene(lo, hi, grey);
+    ZUNOSceneMesh& mesh = closed.meshes[0];
+    for (int i = 0; i < 8; ++i) mesh.colors.insert(mesh.colors.end(), {float(i & 1), float(i >> 1 & 1), float(i >> 2), 1});
+    if (insideOut)
+      for (size_t t = 0; t < mesh.indices.size(); t += 3) std::swap(mesh.indices[t + 1], mesh.indices[t + 2]);
+    // The same triangles as two open meshes: every face is drawn.
+    ZUNOScene open = closed;
+    ZUNOSceneMesh second = open.meshes[0];
+    open.meshes[0].indices.resize(18);
+    second.indices.erase(second.indices.begin(), second.indices.begin() + 18);
+    open.meshes.push_back(second);
+    open.nodes[0].meshes.push_back(1);
+    for (const char* view : {"iso", "front", "top", "left"}) {
+      SCOPED_TRACE(view);
+      ZUNORenderCamera camera;
+      std::string error;
+      ASSERT_TRUE(ZUNORenderNamedCamera(closed, view, camera, error)) << error;
+      ZUNORenderOptions options;
+      options.width = 160;
+      options.height = 120;
+      options.supersample = 1;
+      ZUNOImage skipped, drawn;
+      ASSERT_TRUE(ZUNORenderScene(closed, camera, options, skipped, error)) << error;
+      ASSERT_TRUE(ZUNORenderScene(open, camera, options, drawn, error)) << error;
+      EXPECT_EQ(skipped.rgb, drawn.rgb);
+    }
+  }
+}
+
 TEST(Render, ThePosterPictureIsTheSameWhateverTheThreads) {
   const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1}, grey[3] = {0.5f, 0.5f, 0.5f};
   const ZUNOScene scene = BoxScene(lo, hi, grey);
