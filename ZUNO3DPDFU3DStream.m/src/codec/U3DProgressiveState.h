@@ -86,16 +86,24 @@ class U3DOrderedSet {
     }
     return false;
   }
+  // Shifts by hand: the sets are a few items long, too short for memmove.
   void Insert(uint32_t value) {
+    const size_t n = items_.size();
     size_t i = 0;
-    while (i < items_.size() && items_[i] > value) ++i;
-    if (i < items_.size() && items_[i] == value) return;
-    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(i), value);
+    while (i < n && items_[i] > value) ++i;
+    if (i < n && items_[i] == value) return;
+    items_.push_back(value);
+    uint32_t* v = items_.data();
+    for (size_t j = n; j > i; --j) v[j] = v[j - 1];
+    v[i] = value;
   }
   void Erase(uint32_t value) {
-    for (size_t i = 0; i < items_.size(); ++i) {
-      if (items_[i] == value) {
-        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    const size_t n = items_.size();
+    uint32_t* v = items_.data();
+    for (size_t i = 0; i < n; ++i) {
+      if (v[i] == value) {
+        for (size_t j = i + 1; j < n; ++j) v[j - 1] = v[j];
+        items_.pop_back();
         return;
       }
     }
