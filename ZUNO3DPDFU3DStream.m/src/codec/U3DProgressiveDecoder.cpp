@@ -184,6 +184,8 @@ bool BlockDecoder::FaceNormal(uint32_t face, U3DVec3f* normal) {
 void BlockDecoder::AttributeSet(AttributeKind kind, uint32_t layer, uint32_t p,
                                 U3DOrderedSet* out) {
   out->Clear();
+  // The first update of a mesh splits no position yet: nothing to predict from.
+  if (p >= s_.adjacency.Positions()) return;
   for (uint32_t g : s_.adjacency[p]) {
     if (!layout_.Carries(m_.faceShading[g], kind, layer)) continue;
     out->Insert(*layout_.Corner(m_, kind, layer, g, CornerAt(g, p)));
