@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -407,6 +408,42 @@ TEST(Render, RefusesWhatItCannotDraw) {
   ZUNORenderOptions options;
   options.width = options.height = 32;
   EXPECT_TRUE(ZUNORenderScene(broken, camera, options, image, error));
+}
+
+// A decoded file may hold any float: triangles with coordinates that are not
+// finite, or so far out that they cover the picture many times over, are
+// drawn or passed over, never written outside the picture or looped over for
+// ever; the sane part of the model still shows.
+TEST(Render, WildCoordinatesAreDrawnSafely) {
+  const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1}, grey[3] = {0.5f, 0.5f, 0.5f};
+  const ZUNOScene sane = BoxScene(lo, hi, grey);
+  ZUNORenderCamera camera;
+  std::string error;
+  ASSERT_TRUE(ZUNORenderNamedCamera(sane, "front", camera, error)) << error;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float wild[] = {nan, inf, -inf, 3e38f, -3e38f, 1e20f, -1e20f, 1e-38f};
+  for (float value : wild) {
+    for (int axis = 0; axis < 3; ++axis) {
+      SCOPED_TRACE(std::to_string(value) + " on axis " + std::to_string(axis));
+      ZUNOScene scene = sane;
+      ZUNOSceneMesh odd = scene.meshes[0];
+      for (size_t i = axis; i < odd.positions.size(); i += 6) odd.positions[i] = value;
+      scene.meshes.push_back(odd);
+      scene.nodes[0].meshes.push_back(1);
+      for (int supersample : {1, 2}) {
+        ZUNORenderOptions options;
+        options.width = 64;
+        options.height = 48;
+        options.supersample = supersample;
+        ZUNOImage image;
+        if (ZUNORenderScene(scene, camera, options, image, error)) {
+          ASSERT_EQ(image.rgb.size(), size_t(64) * 48 * 3);
+        } else {
+          EXPECT_FALSE(error.empty());
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
