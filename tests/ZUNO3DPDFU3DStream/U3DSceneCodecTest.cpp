@@ -113,9 +113,18 @@ TEST(U3DSceneDecoderTest, FixturesDecodeToTheirStatedContent) {
     }
     double min[3], max[3];
     ASSERT_TRUE(ZUNOSceneWorldBox(scene, min, max)) << c.name;
+    // Measured without decoding the faces (or, for progressive meshes, the
+    // normals' values), the file gives the same box.
+    U3DFileMeasure measure;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(U3DMeasureFile(bytes.data(), bytes.size(), measure, warnings, error)) << c.name << ": " << error;
+    ASSERT_TRUE(measure.hasBox) << c.name;
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(min[k], c.min[k], c.tolerance) << c.name << " axis " << k;
       EXPECT_NEAR(max[k], c.max[k], c.tolerance) << c.name << " axis " << k;
+      EXPECT_EQ(measure.min[k], min[k]) << c.name << " axis " << k;
+      EXPECT_EQ(measure.max[k], max[k]) << c.name << " axis " << k;
     }
   }
 }

@@ -307,7 +307,8 @@ bool BlockCollector::ReadProgressive(const U3DBlockView& block) {
   record.progressiveSeen = true;
   if (!record.error.empty()) return true;
   std::string error;
-  if (!U3DDecodeProgressiveContinuation(record.declaration, record.mesh, r, error)) {
+  // A measure needs the positions only; the normals' values are left out.
+  if (!U3DDecodeProgressiveContinuation(record.declaration, record.mesh, r, error, !positionsOnly_)) {
     record.mesh = U3DMeshUnderConstruction();
     return RefuseMesh(record, block, "mesh \"" + name + "\": " + error);
   }

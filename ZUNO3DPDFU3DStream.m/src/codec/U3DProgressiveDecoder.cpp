@@ -87,9 +87,9 @@ struct PendingChange {
 class BlockDecoder {
  public:
   BlockDecoder(const U3DMeshDeclaration& declaration, U3DMeshUnderConstruction& mesh,
-               U3DProgressiveState& state, U3DBitReader& reader, std::string& error)
+               U3DProgressiveState& state, U3DBitReader& reader, std::string& error, bool normalValues)
       : d_(declaration), m_(mesh), s_(state), r_(reader), error_(error),
-        layout_(declaration) {}
+        layout_(declaration), normalValues_(normalValues) {}
 
   bool Run();
 
@@ -125,6 +125,7 @@ class BlockDecoder {
   U3DBitReader& r_;
   std::string& error_;
   U3DMeshLayout layout_;
+  const bool normalValues_;  // false: the normals' values are left zero
 
   uint32_t update_ = 0;
   uint64_t workLeft_ = 0;
@@ -514,7 +515,7 @@ bool BlockDecoder::ReadNormals() {
     const uint32_t group = static_cast<uint32_t>(pending.groups.size());
     U3DPendingNormals::Group g{base, k, static_cast<uint32_t>(pending.faceNormals.size()), 0,
                                static_cast<uint32_t>(pending.rotations.size())};
-    if (k > 0) {
+    if (k > 0 && normalValues_) {
       for (uint32_t f : faces) {
         U3DVec3f normal;
         if (FaceNormal(f, &normal)) pending.faceNormals.push_back(normal);
@@ -566,7 +567,7 @@ void BlockDecoder::SettleNormals(bool complete) {
   U3DPendingNormals& pending = s_.pending;
   if (complete) {
     const float step = d_.inverseQuant[1];
-    for (size_t i = 0; i < pending.groups.size(); ++i) {
+    for (size_t i = 0; i < pending.groups.size() && normalValues_; ++i) {
       const U3DPendingNormals::Group& g = pending.groups[i];
       if (pending.users[i] == 0) continue;
       U3DPredictNormals(pending.faceNormals.data() + g.faceOffset, g.faceCount, g.count, &predictions_,
@@ -626,7 +627,7 @@ void BlockDecoder::SettleNormals(bool complete) {
 
 bool U3DDecodeProgressiveContinuation(const U3DMeshDeclaration& declaration,
                                       U3DMeshUnderConstruction& mesh, U3DBitReader& reader,
-                                      std::string& error) {
+                                      std::string& error, bool normalValues) {
   if (!mesh.progressive) {
     auto state = std::make_shared<U3DProgressiveState>();
     if (!U3DBuildProgressiveState(mesh, state.get())) {
@@ -636,7 +637,7 @@ bool U3DDecodeProgressiveContinuation(const U3DMeshDeclaration& declaration,
     mesh.progressive = std::move(state);
   }
   const U3DExtendedPrecisionScope precision;
-  BlockDecoder decoder(declaration, mesh, *mesh.progressive, reader, error);
+  BlockDecoder decoder(declaration, mesh, *mesh.progressive, reader, error, normalValues);
   return decoder.Run();
 }
 

@@ -18,9 +18,14 @@ namespace u3d {
 // Returns false with a one-line message in `error` (without the file name)
 // when the data is damaged or breaks the declaration's limits; `mesh` is then
 // half-updated and must be dropped, never handed on.
+//
+// With `normalValues` false the normals' values are not worked out (they stay
+// zero); everything else, the normals' indices and every check included, is
+// decoded as always. Nothing read depends on those values, so a caller that
+// wants only the positions (to measure the model) is spared their arithmetic.
 bool U3DDecodeProgressiveContinuation(const U3DMeshDeclaration& declaration,
                                       U3DMeshUnderConstruction& mesh, U3DBitReader& reader,
-                                      std::string& error);
+                                      std::string& error, bool normalValues = true);
 
 }  // namespace u3d
 
