@@ -132,7 +132,9 @@ MeshStlRead MeshReadBinaryStl(const std::string& path, const MeshSceneFromAssimp
   mesh.positions.resize(size_t(triangles) * 9);
   mesh.normals.resize(size_t(triangles) * 9);
   mesh.indices.resize(size_t(triangles) * 3);
-  std::vector<unsigned char> block(kBlockTriangles * kTriangleBytes);
+  // No more room than the file's triangles need: a small file's block is not
+  // the 3 MiB a large one reads through.
+  std::vector<unsigned char> block(size_t(std::min<uint64_t>(kBlockTriangles, triangles)) * kTriangleBytes);
   float* position = mesh.positions.data();
   float* normal = mesh.normals.data();
   bool normalsUsable = true;
