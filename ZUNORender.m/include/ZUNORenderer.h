@@ -43,6 +43,10 @@ struct ZUNORenderBand {
   const uint8_t* rgb = nullptr;
   size_t stride = 0;
   bool blank = false;   // no triangle reaches it: every pixel is the background
+  // Pixels left of firstColumn or right of lastColumn are the background
+  // (all are when firstColumn > lastColumn).
+  int firstColumn = 0;
+  int lastColumn = -1;
   unsigned worker = 0;  // which of the call's threads drew it (0 to threads - 1), for state kept per thread
 };
 

@@ -103,7 +103,7 @@ struct ZUNOJpegBands::Compressor {
   }
 
   // No C++ object with a destructor lives in these frames: libjpeg leaves by longjmp.
-  bool Create(int width, int quality) {
+  bool Create(int width, int quality, unsigned restartInterval) {
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = OnJpegError;
     error.message[0] = '\0';
@@ -124,17 +124,19 @@ struct ZUNOJpegBands::Compressor {
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    info.restart_interval = restartInterval;
     // 4:2:0, so that a band 16 rows high holds whole blocks of every component.
     info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 2;
     for (int c = 1; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     return true;
   }
 
-  bool Compress(int rows, const uint8_t* rgb, size_t stride) {
+  bool Compress(int width, int rows, const uint8_t* rgb, size_t stride) {
     if (setjmp(error.jump)) {
       jpeg_abort_compress(&info);
       return false;
     }
+    info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(rows);
     jpeg_start_compress(&info, TRUE);
     JSAMPROW pointers[16];
@@ -154,12 +156,77 @@ ZUNOJpegBands::ZUNOJpegBands(int width, int height, int bandRows, int quality, u
   compressors_.resize(std::max(workers, 1u));
   const int bands = bandRows > 0 && height > 0 ? (height + bandRows - 1) / bandRows : 0;
   segments_.resize(static_cast<size_t>(bands));
+  // Bands one block row high are cut across into chunks of whole blocks, a
+  // restart interval each, so a band's columns of background need no
+  // compressing: a chunk of background always has the same bytes.
+  const int blockColumns = width > 0 ? (width + 15) / 16 : 0;
+  if (bands > 1 && bandRows == 16) {
+    for (int blocks = std::min(kMostChunkBlocks, blockColumns); blocks >= kLeastChunkBlocks; --blocks) {
+      if (blockColumns % blocks != 0) continue;
+      if (blockColumns / blocks > 1) {
+        chunkBlocks_ = blocks;
+        chunks_ = blockColumns / blocks;
+      }
+      break;
+    }
+  }
 }
 
 ZUNOJpegBands::~ZUNOJpegBands() = default;
 
 bool ZUNOJpegBands::Add(int index, const uint8_t* rgb, size_t stride, bool blank, unsigned worker,
                         std::string& error) {
+  return Add(index, rgb, stride, blank ? 1 : 0, blank ? 0 : width_ - 1, worker, error);
+}
+
+bool ZUNOJpegBands::Run(unsigned worker, int x, int width, int rows, const uint8_t* rgb, size_t stride,
+                        size_t pieces, std::vector<uint8_t>& data, std::vector<uint32_t>* ends, std::string& error) {
+  std::unique_ptr<Compressor>& compressor = compressors_[worker];
+  if (!compressor) {
+    compressor.reset(new Compressor());
+    const unsigned interval = chunks_ > 0 ? static_cast<unsigned>(chunkBlocks_) : 0;
+    if (!compressor->Create(width_, quality_, interval)) {
+      error = std::string("JPEG compression failed: ") + compressor->error.message;
+      compressor.reset();
+      return false;
+    }
+  }
+  if (!compressor->Compress(width, rows, rgb + static_cast<size_t>(x) * 3, stride)) {
+    error = std::string("JPEG compression failed: ") + compressor->error.message;
+    return false;
+  }
+  const uint8_t* bytes = compressor->dest.buffer;
+  const size_t size = compressor->dest.used;
+  const size_t start = ScanDataStart(bytes, size);
+  if (start == 0 || size < start + 2 || bytes[size - 2] != 0xFF || bytes[size - 1] != 0xD9) {
+    error = "JPEG compression gave an unexpected layout";
+    return false;
+  }
+  // The restart markers libjpeg wrote between chunks go: the whole picture
+  // numbers its own. Entropy-coded data stuffs every 0xFF with a zero, so
+  // 0xFF then 0xD0-0xD7 is always a marker.
+  data.clear();
+  if (ends) ends->clear();
+  size_t from = start;
+  for (size_t at = start; at + 1 < size - 2; ++at) {
+    if (bytes[at] != 0xFF || (bytes[at + 1] & 0xF8) != 0xD0) continue;
+    data.insert(data.end(), bytes + from, bytes + at);
+    if (ends) ends->push_back(static_cast<uint32_t>(data.size()));
+    from = at + 2;
+    ++at;
+  }
+  data.insert(data.end(), bytes + from, bytes + size - 2);
+  if (ends) ends->push_back(static_cast<uint32_t>(data.size()));
+  if ((ends ? ends->size() : pieces) != pieces || (!ends && from != start)) {
+    error = "JPEG compression gave an unexpected layout";
+    return false;
+  }
+  if (!headerClaimed_.exchange(true)) header_.assign(bytes, bytes + start);
+  return true;
+}
+
+bool ZUNOJpegBands::Add(int index, const uint8_t* rgb, size_t stride, int firstColumn, int lastColumn,
+                        unsigned worker, std::string& error) {
   if (index < 0 || index >= BandCount() || worker >= compressors_.size() || segments_[index].done ||
       bandRows_ % 16 != 0 || (BandCount() > 1 && (width_ + 15) / 16 * (bandRows_ / 16) > 65535) || width_ < 1 ||
       quality_ < 1 || quality_ > 100) {
@@ -168,57 +235,66 @@ bool ZUNOJpegBands::Add(int index, const uint8_t* rgb, size_t stride, bool blank
   }
   Segment& segment = segments_[static_cast<size_t>(index)];
   const int rows = std::min(bandRows_, height_ - index * bandRows_);
-  const bool sharable = blank && index > 0 && rows == bandRows_;
-  if (sharable && blankClaimed_.exchange(true)) {
-    segment.sharesBlank = segment.done = true;
-    return true;
-  }
-  std::unique_ptr<Compressor>& compressor = compressors_[worker];
+  const bool blank = firstColumn > lastColumn;
   try {
-    if (!compressor) {
-      compressor.reset(new Compressor());
-      if (!compressor->Create(width_, quality_)) {
-        error = std::string("JPEG compression failed: ") + compressor->error.message;
-        compressor.reset();
-        return false;
+    if (chunks_ > 0) {
+      // The chunks the changed columns reach are compressed; the others
+      // take the background chunk's bytes. A band short of a block row is
+      // compressed whole.
+      const int chunkWidth = chunkBlocks_ * 16;
+      int first = 0, last = chunks_ - 1;
+      if (rows == 16) {
+        first = blank ? chunks_ : std::clamp(firstColumn, 0, width_ - 1) / chunkWidth;
+        last = blank ? chunks_ - 1 : std::clamp(lastColumn, 0, width_ - 1) / chunkWidth;
       }
+      if ((first > 0 || last < chunks_ - 1) && !blankClaimed_.exchange(true)) {
+        const int chunk = first > 0 ? 0 : chunks_ - 1;
+        const int x = chunk * chunkWidth;
+        if (!Run(worker, x, std::min(width_, x + chunkWidth) - x, 16, rgb, stride, 1, blank_, nullptr, error))
+          return false;
+        blankDone_ = true;
+      }
+      segment.firstChunk = first;
+      segment.lastChunk = last;
+      if (first <= last) {
+        const int x = first * chunkWidth;
+        if (!Run(worker, x, std::min(width_, (last + 1) * chunkWidth) - x, rows, rgb, stride,
+                 static_cast<size_t>(last - first + 1), segment.bytes, &segment.ends, error))
+          return false;
+      }
+      segment.done = true;
+      return true;
     }
-    if (!compressor->Compress(rows, rgb, stride)) {
-      error = std::string("JPEG compression failed: ") + compressor->error.message;
-      return false;
+    const bool sharable = blank && index > 0 && rows == bandRows_;
+    if (sharable && blankClaimed_.exchange(true)) {
+      segment.sharesBlank = segment.done = true;
+      return true;
     }
-    const uint8_t* bytes = compressor->dest.buffer;
-    const size_t size = compressor->dest.used;
-    const size_t start = ScanDataStart(bytes, size);
-    if (start == 0 || size < start + 2 || bytes[size - 2] != 0xFF || bytes[size - 1] != 0xD9) {
-      error = "JPEG compression gave an unexpected layout";
-      return false;
-    }
-    std::vector<uint8_t>& data = sharable ? blank_ : segment.bytes;
-    data.assign(bytes + start, bytes + size - 2);
-    if (index == 0) header_.assign(bytes, bytes + start);
+    if (!Run(worker, 0, width_, rows, rgb, stride, 1, sharable ? blank_ : segment.bytes, nullptr, error)) return false;
+    segment.sharesBlank = sharable;
+    if (sharable) blankDone_ = true;
+    segment.done = true;
   } catch (const std::bad_alloc&) {
     error = "out of memory while compressing the picture";
     return false;
   }
-  segment.sharesBlank = sharable;
-  if (sharable) blankDone_ = true;
-  segment.done = true;
   return true;
 }
 
 bool ZUNOJpegBands::Finish(std::vector<uint8_t>& out, std::string& error) {
+  auto usesBlank = [&](const Segment& s) {
+    return s.sharesBlank || (chunks_ > 0 && (s.firstChunk > 0 || s.lastChunk < chunks_ - 1));
+  };
   const bool complete = !segments_.empty() && !header_.empty() &&
-                        std::all_of(segments_.begin(), segments_.end(), [&](const Segment& s) {
-                          return s.done && (!s.sharesBlank || blankDone_);
-                        });
+                        std::all_of(segments_.begin(), segments_.end(),
+                                    [&](const Segment& s) { return s.done && (!usesBlank(s) || blankDone_); });
   if (!complete) {
     error = "the picture was not compressed whole";
     return false;
   }
-  // The header is band 0's: its frame gets the whole picture's height, and
-  // with more than one band a restart interval of one band's blocks goes in
-  // before the scan.
+  // Every compressed part's header is the same but for the frame's size,
+  // which becomes the whole picture's. Bands compressed whole get a restart
+  // interval of one band's blocks before the scan; chunks bring their own.
   size_t scanAt = 0, at = 2;
   std::vector<uint8_t> header = header_;
   while (at + 4 <= header.size()) {
@@ -226,6 +302,8 @@ bool ZUNOJpegBands::Finish(std::vector<uint8_t>& out, std::string& error) {
     if (marker == 0xC0 && at + 9 <= header.size()) {
       header[at + 5] = static_cast<uint8_t>(height_ >> 8);
       header[at + 6] = static_cast<uint8_t>(height_ & 0xFF);
+      header[at + 7] = static_cast<uint8_t>(width_ >> 8);
+      header[at + 8] = static_cast<uint8_t>(width_ & 0xFF);
     }
     if (marker == 0xDA) {
       scanAt = at;
@@ -239,24 +317,45 @@ bool ZUNOJpegBands::Finish(std::vector<uint8_t>& out, std::string& error) {
   }
   try {
     size_t total = header.size() + 8;
-    for (const Segment& s : segments_) total += (s.sharesBlank ? blank_.size() : s.bytes.size()) + 2;
+    for (const Segment& s : segments_)
+      total += (s.sharesBlank ? blank_.size() : s.bytes.size()) + 2 +
+               (chunks_ > 0 ? (blank_.size() + 2) * static_cast<size_t>(chunks_) : 0);
     out.clear();
     out.reserve(total);
     out.insert(out.end(), header.begin(), header.begin() + static_cast<std::ptrdiff_t>(scanAt));
-    if (segments_.size() > 1) {
+    if (segments_.size() > 1 && chunks_ == 0) {
       const unsigned interval = static_cast<unsigned>((width_ + 15) / 16 * (bandRows_ / 16));
       const uint8_t restart[6] = {0xFF, 0xDD, 0x00, 0x04, static_cast<uint8_t>(interval >> 8),
                                   static_cast<uint8_t>(interval & 0xFF)};
       out.insert(out.end(), restart, restart + 6);
     }
     out.insert(out.end(), header.begin() + static_cast<std::ptrdiff_t>(scanAt), header.end());
-    for (size_t i = 0; i < segments_.size(); ++i) {
-      if (i > 0) {
+    // Restart intervals one after another, with markers numbered from 0
+    // between them.
+    unsigned intervals = 0;
+    auto put = [&](const uint8_t* data, size_t size) {
+      if (intervals > 0) {
         out.push_back(0xFF);
-        out.push_back(static_cast<uint8_t>(0xD0 + ((i - 1) & 7)));
+        out.push_back(static_cast<uint8_t>(0xD0 + ((intervals - 1) & 7)));
       }
-      const std::vector<uint8_t>& data = segments_[i].sharesBlank ? blank_ : segments_[i].bytes;
-      out.insert(out.end(), data.begin(), data.end());
+      ++intervals;
+      out.insert(out.end(), data, data + size);
+    };
+    for (const Segment& s : segments_) {
+      if (chunks_ == 0) {
+        const std::vector<uint8_t>& data = s.sharesBlank ? blank_ : s.bytes;
+        put(data.data(), data.size());
+        continue;
+      }
+      for (int c = 0; c < chunks_; ++c) {
+        if (c < s.firstChunk || c > s.lastChunk) {
+          put(blank_.data(), blank_.size());
+          continue;
+        }
+        const size_t piece = static_cast<size_t>(c - s.firstChunk);
+        const uint32_t begin = piece == 0 ? 0 : s.ends[piece - 1];
+        put(s.bytes.data() + begin, s.ends[piece] - begin);
+      }
     }
     out.push_back(0xFF);
     out.push_back(0xD9);

@@ -187,7 +187,8 @@ bool ZUNODrawPosterJPEG(const ZUNOScene& scene, const ZUNORenderCamera& camera, 
   try {
     ZUNOJpegBands bands(options.width, options.height, kPosterBandRows, quality, threads);
     auto compress = [&](const ZUNORenderBand& band, std::string& why) {
-      return bands.Add(band.index, band.rgb, band.stride, band.blank, band.worker, why);
+      return bands.Add(band.index, band.rgb, band.stride, band.blank ? 1 : band.firstColumn,
+                       band.blank ? 0 : band.lastColumn, band.worker, why);
     };
     return ZUNORenderSceneInBands(scene, camera, options, kPosterBandRows, threads, compress, error, workers) &&
            bands.Finish(jpeg, error);

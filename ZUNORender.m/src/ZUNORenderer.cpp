@@ -280,13 +280,22 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
           std::memcpy(target.depth + static_cast<size_t>(y) * width, farRow.data(), farRow.size() * sizeof(float));
       }
       cursor.Seek(0);
+      // The sample columns the band's triangles may reach.
+      const int lastRow = target.firstRow + target.rows - 1;
+      int firstX = width, lastX = -1;
+      auto draw = [&](const ScreenTriangle& t, const ZUNORenderTexture* texture) {
+        if (t.y0 > lastRow || t.y1 < target.firstRow) return;
+        firstX = std::min(firstX, t.x0);
+        lastX = std::max(lastX, t.x1);
+        zuno_raster::DrawTriangle(t, texture, target);
+      };
       while (own != ownEnd || tall != tallEnd) {
         const uint32_t number = tall == tallEnd || (own != ownEnd && *own < *tall) ? *own++ : *tall++;
         const DrawItem& item = cursor.At(number);
         if (!bins.kept.empty()) {
-          zuno_raster::DrawTriangle(bins.kept[number], item.texture, target);
+          draw(bins.kept[number], item.texture);
         } else if (projector.Setup(item, static_cast<size_t>(number - item.firstTriangle), triangle)) {
-          zuno_raster::DrawTriangle(triangle, item.texture, target);
+          draw(triangle, item.texture);
         }
       }
       ZUNORenderBand band;
@@ -295,6 +304,8 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
       band.rows = target.rows / ss;
       band.width = options.width;
       band.blank = blank;
+      band.firstColumn = lastX < 0 ? 1 : firstX / ss;
+      band.lastColumn = lastX < 0 ? 0 : lastX / ss;
       band.worker = worker;
       if (ss == 1) {
         band.rgb = target.rgb;

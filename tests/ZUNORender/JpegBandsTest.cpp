@@ -83,6 +83,75 @@ TEST(JpegBands, TheSameBytesWhateverTheWorkersAndThePixelsOfTheWholePicture) {
   EXPECT_EQ(banded.pixels, reference.pixels);
 }
 
+// A picture 36 blocks wide, cut into 3 chunks of 12 blocks (the last one
+// short of its width): each band's detail lies in the columns of `detail`,
+// the rest is one colour. Columns stated by the band give the same bytes as
+// every column compressed, and the pixels of the picture compressed whole.
+TEST(JpegBands, ChunksOutsideTheStatedColumnsShareOneCompressedChunk) {
+  constexpr int kWide = 570, kTall = 70, kBands = 5;
+  struct Columns {
+    int first, last;
+  };
+  const Columns detail[kBands] = {{200, 210}, {1, 0}, {0, 569}, {100, 400}, {560, 569}};
+  std::vector<uint8_t> rgb(size_t(kWide) * kTall * 3);
+  uint32_t noise = 777;
+  for (int y = 0; y < kTall; ++y) {
+    const Columns& band = detail[y / kBandRows];
+    for (int x = 0; x < kWide; ++x) {
+      uint8_t* p = &rgb[(size_t(y) * kWide + x) * 3];
+      noise = noise * 1103515245u + 12345u;
+      const bool plain = x < band.first || x > band.last;
+      p[0] = plain ? 30 : static_cast<uint8_t>(noise >> 24);
+      p[1] = plain ? 90 : static_cast<uint8_t>(x + y);
+      p[2] = plain ? 150 : static_cast<uint8_t>(x * 3);
+    }
+  }
+  auto compress = [&](bool stated, const std::vector<int>& order, unsigned workers) {
+    ZUNOJpegBands jpeg(kWide, kTall, kBandRows, 85, workers);
+    std::string error;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const int band = order[i];
+      SCOPED_TRACE(band);
+      const Columns columns = stated ? detail[band] : Columns{0, kWide - 1};
+      EXPECT_TRUE(jpeg.Add(band, &rgb[size_t(band) * kBandRows * kWide * 3], size_t(kWide) * 3, columns.first,
+                           columns.last, static_cast<unsigned>(i % workers), error))
+          << error;
+    }
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(jpeg.Finish(out, error)) << error;
+    return out;
+  };
+  const std::vector<uint8_t> every = compress(false, {0, 1, 2, 3, 4}, 1);
+  EXPECT_EQ(compress(true, {0, 1, 2, 3, 4}, 1), every);
+  EXPECT_EQ(compress(true, {4, 1, 3, 0, 2}, 3), every);
+  EXPECT_EQ(compress(true, {1, 4, 2, 0, 3}, 2), every);
+  // Chunks of 12 blocks are the restart interval.
+  const uint8_t interval[6] = {0xFF, 0xDD, 0x00, 0x04, 0x00, 12};
+  EXPECT_NE(std::search(every.begin(), every.end(), interval, interval + 6), every.end());
+
+  ZUNOJpegBands whole(kWide, kTall, 80, 85, 1);
+  std::string error;
+  std::vector<uint8_t> single;
+  ASSERT_TRUE(whole.Add(0, rgb.data(), size_t(kWide) * 3, false, 0, error)) << error;
+  ASSERT_TRUE(whole.Finish(single, error)) << error;
+  const ZUNOSceneImage chunked = Decode(every), reference = Decode(single);
+  EXPECT_EQ(chunked.width, uint32_t(kWide));
+  EXPECT_EQ(chunked.height, uint32_t(kTall));
+  EXPECT_EQ(chunked.pixels, reference.pixels);
+
+  // A picture all of one colour still gets its header and its chunks.
+  const std::vector<uint8_t> plain(size_t(kWide) * kTall * 3, 200);
+  ZUNOJpegBands empty(kWide, kTall, kBandRows, 85, 1);
+  for (int band = 0; band < kBands; ++band)
+    ASSERT_TRUE(empty.Add(band, &plain[size_t(band) * kBandRows * kWide * 3], size_t(kWide) * 3, 1, 0, 0, error))
+        << error;
+  std::vector<uint8_t> blank;
+  ASSERT_TRUE(empty.Finish(blank, error)) << error;
+  const ZUNOSceneImage decoded = Decode(blank);
+  ASSERT_EQ(decoded.pixels.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(decoded.pixels[i], 200, 2) << i;
+}
+
 TEST(JpegBands, RefusesBandsItCannotPlace) {
   const std::vector<uint8_t> rgb = Picture();
   std::string error;

@@ -291,6 +291,7 @@ TEST(Render, BandsMakeThePictureWhateverTheirHeightAndThreads) {
     std::vector<int> seen((options.height + c.bandRows - 1) / c.bandRows, 0);
     std::mutex lock;
     bool blankHasModel = false;
+    bool outsideHasModel = false, blankHasColumns = false, narrowed = false;
     auto take = [&](const ZUNORenderBand& band, std::string&) {
       std::lock_guard<std::mutex> guard(lock);
       ++seen.at(band.index);
@@ -298,13 +299,22 @@ TEST(Render, BandsMakeThePictureWhateverTheirHeightAndThreads) {
         const uint8_t* row = band.rgb + y * band.stride;
         std::memcpy(&banded.rgb[size_t(band.firstRow + y) * 150 * 3], row, 150 * 3);
         for (int x = 0; x < 150 * 3 && band.blank; ++x) blankHasModel = blankHasModel || row[x] != 255;
+        // Outside the band's stated columns is background alone.
+        for (int x = 0; x < 150; ++x)
+          if (x < band.firstColumn || x > band.lastColumn)
+            outsideHasModel = outsideHasModel || row[x * 3] != 255 || row[x * 3 + 1] != 255 || row[x * 3 + 2] != 255;
       }
+      if (band.blank) blankHasColumns = blankHasColumns || band.firstColumn <= band.lastColumn;
+      narrowed = narrowed || (!band.blank && (band.firstColumn > 0 || band.lastColumn < 149));
       return band.worker < c.threads;
     };
     ASSERT_TRUE(ZUNORenderSceneInBands(scene, camera, options, c.bandRows, c.threads, take, error)) << error;
     EXPECT_EQ(banded.rgb, whole.rgb);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
     EXPECT_FALSE(blankHasModel);
+    EXPECT_FALSE(outsideHasModel);
+    EXPECT_FALSE(blankHasColumns);
+    EXPECT_TRUE(narrowed) << "the model is narrower than the picture";
   }
   // A sink that gives up stops the drawing with its message.
   ZUNORenderOptions options;
