@@ -116,32 +116,50 @@ int ClosedSide(const ZUNOSceneMesh& mesh, const double world[16]) {
   constexpr size_t kMostTriangles = 65536;
   const size_t count = mesh.indices.size() / 3;
   const size_t positionCount = mesh.positions.size() / 3;
-  if (count == 0 || count > kMostTriangles || mesh.indices.size() % 3 != 0) return 0;
+  // More positions than corners: some are unused, and a table over them all
+  // could dwarf the triangles; such a mesh is drawn whole.
+  if (count == 0 || count > kMostTriangles || mesh.indices.size() % 3 != 0 || positionCount > count * 3) return 0;
   try {
-    // Closed: the directed edges, each once, are the reversed edges.
-    std::vector<uint64_t> edges, reversed;
-    edges.reserve(count * 3);
-    reversed.reserve(count * 3);
+    // Each vertex's directed edges' far ends, sorted: offsets[v] to
+    // offsets[v + 1] in `ends`.
+    std::vector<uint32_t> offsets(positionCount + 1, 0), ends(count * 3);
+    for (size_t i = 0; i < count * 3; ++i) {
+      const uint32_t corner = mesh.indices[i];
+      if (corner >= positionCount) return 0;
+      ++offsets[corner + 1];
+    }
+    for (size_t v = 0; v < positionCount; ++v) offsets[v + 1] += offsets[v];
+    std::vector<uint32_t> fill(offsets.begin(), offsets.end() - 1);
     double origin[3];
-    if (mesh.indices[0] >= positionCount) return 0;
     Transform(world, &mesh.positions[size_t(mesh.indices[0]) * 3], origin);
     double volume = 0;  // six times the enclosed volume, signed by the faces' turn
     for (size_t t = 0; t < count; ++t) {
       const uint32_t* corner = &mesh.indices[t * 3];
       double p[3][3];
       for (int k = 0; k < 3; ++k) {
-        if (corner[k] >= positionCount || corner[k] == corner[(k + 1) % 3]) return 0;
+        const uint32_t next = corner[(k + 1) % 3];
+        if (corner[k] == next) return 0;
+        ends[fill[corner[k]]++] = next;
         Transform(world, &mesh.positions[size_t(corner[k]) * 3], p[k]);
         for (int i = 0; i < 3; ++i) p[k][i] -= origin[i];
-        edges.push_back(uint64_t(corner[k]) << 32 | corner[(k + 1) % 3]);
-        reversed.push_back(uint64_t(corner[(k + 1) % 3]) << 32 | corner[k]);
       }
       volume += p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) - p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
                 p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0]);
     }
-    std::sort(edges.begin(), edges.end());
-    std::sort(reversed.begin(), reversed.end());
-    if (std::adjacent_find(edges.begin(), edges.end()) != edges.end() || edges != reversed) return 0;
+    for (size_t v = 0; v < positionCount; ++v) {
+      uint32_t* first = ends.data() + offsets[v];
+      uint32_t* last = ends.data() + offsets[v + 1];
+      std::sort(first, last);
+      if (std::adjacent_find(first, last) != last) return 0;  // an edge twice the same way
+    }
+    // Closed: every directed edge, each once, comes back the other way.
+    for (size_t v = 0; v < positionCount; ++v) {
+      for (uint32_t at = offsets[v]; at < offsets[v + 1]; ++at) {
+        const uint32_t far = ends[at];
+        if (!std::binary_search(ends.data() + offsets[far], ends.data() + offsets[far + 1], static_cast<uint32_t>(v)))
+          return 0;
+      }
+    }
     return volume > 0 ? 1 : volume < 0 ? -1 : 0;
   } catch (const std::bad_alloc&) {
     return 0;

@@ -43,7 +43,8 @@ void PrepareItem(const ZUNOScene& scene, const ZUNOSceneMesh& mesh, const double
 // Whether `mesh` under `world` is closed, every edge joining exactly two of
 // its triangles in opposite directions: +1 when its triangles turn their
 // face normals outwards, -1 inwards, 0 when it is not closed (or has more
-// than 65536 triangles, which are not looked at).
+// than 65536 triangles, or more positions than corners, which are not looked
+// at).
 int ClosedSide(const ZUNOSceneMesh& mesh, const double world[16]);
 
 // A projected triangle, counter-clockwise in sample space, and the samples

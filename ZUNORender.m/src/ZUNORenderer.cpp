@@ -260,6 +260,9 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
     uint8_t* pixels = samples + bandSize * 3;
     ItemCursor cursor(items);
     ScreenTriangle triangle;
+    // The sample columns of this worker's colour rows that may not be the
+    // background (all of them, at first): only those are filled again.
+    int dirtyFirst = 0, dirtyLast = width - 1;
     for (int b = nextBand++; b < bands && !stopped; b = nextBand++) {
       BandTarget target;
       target.width = width;
@@ -274,14 +277,34 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
       const uint32_t* tall = bins.tall.data();
       const uint32_t* tallEnd = tall + bins.tall.size();
       const bool blank = own == ownEnd && tall == tallEnd;
+      const int lastRow = target.firstRow + target.rows - 1;
+      // Depths are read only where triangles reach: with the triangles kept
+      // as set up, their columns are known before drawing.
+      int depthFirst = 0, depthLast = blank ? -1 : width - 1;
+      if (!blank && !bins.kept.empty()) {
+        depthFirst = width;
+        depthLast = -1;
+        for (const uint32_t* list : {own, tall}) {
+          const uint32_t* end = list == own ? ownEnd : tallEnd;
+          for (const uint32_t* n = list; n != end; ++n) {
+            const ScreenTriangle& t = bins.kept[*n];
+            if (t.y0 > lastRow || t.y1 < target.firstRow) continue;
+            depthFirst = std::min(depthFirst, t.x0);
+            depthLast = std::max(depthLast, t.x1);
+          }
+        }
+      }
       for (int y = 0; y < target.rows; ++y) {
-        std::memcpy(target.rgb + static_cast<size_t>(y) * width * 3, backgroundRow.data(), backgroundRow.size());
-        if (!blank)
-          std::memcpy(target.depth + static_cast<size_t>(y) * width, farRow.data(), farRow.size() * sizeof(float));
+        const size_t row = static_cast<size_t>(y) * width;
+        if (dirtyFirst <= dirtyLast)
+          std::memcpy(target.rgb + (row + dirtyFirst) * 3, backgroundRow.data() + static_cast<size_t>(dirtyFirst) * 3,
+                      static_cast<size_t>(dirtyLast - dirtyFirst + 1) * 3);
+        if (depthFirst <= depthLast)
+          std::memcpy(target.depth + row + depthFirst, farRow.data() + depthFirst,
+                      static_cast<size_t>(depthLast - depthFirst + 1) * sizeof(float));
       }
       cursor.Seek(0);
-      // The sample columns the band's triangles may reach.
-      const int lastRow = target.firstRow + target.rows - 1;
+      // The sample columns the band's triangles reach.
       int firstX = width, lastX = -1;
       auto draw = [&](const ScreenTriangle& t, const ZUNORenderTexture* texture) {
         if (t.y0 > lastRow || t.y1 < target.firstRow) return;
@@ -297,6 +320,14 @@ bool ZUNORenderSceneInBands(const ZUNOScene& scene, const ZUNORenderCamera& came
         } else if (projector.Setup(item, static_cast<size_t>(number - item.firstTriangle), triangle)) {
           draw(triangle, item.texture);
         }
+      }
+      // A short last band leaves the rows below it as they were.
+      if (target.rows == bandSamples || dirtyFirst > dirtyLast) {
+        dirtyFirst = firstX;
+        dirtyLast = lastX;
+      } else if (firstX <= lastX) {
+        dirtyFirst = std::min(dirtyFirst, firstX);
+        dirtyLast = std::max(dirtyLast, lastX);
       }
       ZUNORenderBand band;
       band.index = b;
