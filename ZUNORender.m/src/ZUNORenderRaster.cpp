@@ -72,9 +72,11 @@ void DrawFlatRun(float* depthRow, uint8_t* rgbRow, int xs, int xe, float start, 
   int x = xs;
 #if defined(__SSE2__)
   // Four samples at a time; most quads are wholly in front or wholly behind.
-  const __m128 lanes = _mm_setr_ps(0, 1, 2, 3), startv = _mm_set1_ps(start), dxv = _mm_set1_ps(dx);
-  for (; x + 3 <= xe; x += 4) {
-    const __m128 step = _mm_add_ps(_mm_set1_ps(static_cast<float>(x - xs)), lanes);
+  // The steps are small whole numbers, exact in a float, so adding four to
+  // them gives what converting x - xs would.
+  const __m128 startv = _mm_set1_ps(start), dxv = _mm_set1_ps(dx), byFour = _mm_set1_ps(4.0f);
+  __m128 step = _mm_setr_ps(0, 1, 2, 3);
+  for (; x + 3 <= xe; x += 4, step = _mm_add_ps(step, byFour)) {
     const __m128 depth = _mm_add_ps(startv, _mm_mul_ps(dxv, step));
     const __m128 old = _mm_loadu_ps(depthRow + x);
     const __m128 nearer = _mm_cmplt_ps(depth, old);
