@@ -183,7 +183,13 @@ void CutBack(FILE* pdf, uint64_t size) {
 bool ZUNODrawPosterJPEG(const ZUNOScene& scene, const ZUNORenderCamera& camera, const ZUNORenderOptions& options,
                         int quality, unsigned threads, std::vector<uint8_t>& jpeg, std::string& error,
                         ZUNORenderWorkers* workers) {
-  if (threads == 0) threads = std::min(ZUNORenderThreadsAvailable(), kPosterThreads);
+  if (threads == 0) {
+    // With one or two cores the writer is busy on one of them while the
+    // poster is drawn: a thread more than the cores gets the poster a larger
+    // share of them, so it is ready sooner.
+    const unsigned cores = ZUNORenderThreadsAvailable();
+    threads = cores <= 2 ? cores + 1 : std::min(cores, kPosterThreads);
+  }
   try {
     ZUNOJpegBands bands(options.width, options.height, kPosterBandRows, quality, threads);
     auto compress = [&](const ZUNORenderBand& band, std::string& why) {
