@@ -1,6 +1,10 @@
 #include "U3DProgressiveCollapse.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "U3DFaceRowTable.h"
 
 namespace u3d {
 namespace {
@@ -32,38 +36,29 @@ float Distance2(const std::vector<float>& p, uint32_t a, uint32_t b) {
 }
 
 // Per vertex, its faces in no particular order (a removed face's place is
-// taken by the last one). A row of one cache line holds them while they are
-// few; a row that outgrows it moves to a list of its own.
+// taken by the last one), in rows of one cache line (U3DFaceRowTable).
 class FaceRows {
  public:
-  explicit FaceRows(uint32_t vertices) : rows_(vertices) {}
-  uint32_t Size(uint32_t v) const {
-    const Row& row = rows_[v];
-    return row.size & kSpilled ? static_cast<uint32_t>(spilled_[row.items[0]].size()) : row.size;
-  }
+  explicit FaceRows(uint32_t vertices) { table_.Rows().resize(vertices); }
+  uint32_t Size(uint32_t v) const { return table_.Size(v); }
   bool Empty(uint32_t v) const { return Size(v) == 0; }
-  const uint32_t* Begin(uint32_t v) const {
-    const Row& row = rows_[v];
-    return row.size & kSpilled ? spilled_[row.items[0]].data() : row.items;
-  }
+  const uint32_t* Begin(uint32_t v) const { return table_.Data(v); }
   const uint32_t* End(uint32_t v) const { return Begin(v) + Size(v); }
   void Push(uint32_t v, uint32_t face) {
-    Row& row = rows_[v];
-    if (row.size & kSpilled) return spilled_[row.items[0]].push_back(face);
-    if (row.size == kInline) {
+    U3DFaceRowTable::Row& row = table_.Rows()[v];
+    if (U3DFaceRowTable::Spilled(row)) return table_.List(row).push_back(face);
+    if (row.size == U3DFaceRowTable::kInline) {
       std::vector<uint32_t> list(row.items, row.items + row.size);
       list.push_back(face);
-      row.items[0] = static_cast<uint32_t>(spilled_.size());
-      row.size = kSpilled;
-      spilled_.push_back(std::move(list));
+      table_.Spill(row, std::move(list));
       return;
     }
     row.items[row.size++] = face;
   }
   void Erase(uint32_t v, uint32_t face) {
-    Row& row = rows_[v];
-    if (row.size & kSpilled) {
-      std::vector<uint32_t>& list = spilled_[row.items[0]];
+    U3DFaceRowTable::Row& row = table_.Rows()[v];
+    if (U3DFaceRowTable::Spilled(row)) {
+      std::vector<uint32_t>& list = table_.List(row);
       auto it = std::find(list.begin(), list.end(), face);
       if (it != list.end()) {
         *it = list.back();
@@ -78,21 +73,10 @@ class FaceRows {
       }
     }
   }
-  void Clear(uint32_t v) {
-    Row& row = rows_[v];
-    if (row.size & kSpilled) std::vector<uint32_t>().swap(spilled_[row.items[0]]);
-    row.size = 0;
-  }
+  void Clear(uint32_t v) { table_.Empty(v); }
 
  private:
-  static constexpr uint32_t kInline = 15;
-  static constexpr uint32_t kSpilled = 0x80000000u;  // items[0]: the list in spilled_
-  struct alignas(64) Row {
-    uint32_t size = 0;
-    uint32_t items[kInline];
-  };
-  std::vector<Row> rows_;
-  std::vector<std::vector<uint32_t>> spilled_;
+  U3DFaceRowTable table_;
 };
 
 // Rows of (update, item) pairs gathered in any order, grouped by update.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "U3DFaceRowTable.h"
 #include "U3DMeshDeclaration.h"
 #include "U3DProgressiveNormals.h"
 
@@ -113,45 +114,39 @@ class U3DOrderedSet {
   std::vector<uint32_t> items_;
 };
 
-// Per position, the ordered set of the faces with a corner there. Each
-// position has a row of one cache line, which holds its faces while they
-// are few (nearly always); a row that outgrows it moves to a list of its
-// own. No allocation per position, and one memory line per look-up.
+// Per position, the ordered set (largest first) of the faces with a corner
+// there, in rows of one cache line (U3DFaceRowTable).
 class U3DFaceLists {
  public:
   void Reset(uint32_t positions) {
-    rows_.assign(positions, Row());
-    spilled_.clear();
+    table_.Clear();
+    table_.Rows().resize(positions);
   }
   // Room for `positions` rows; growing at least twofold, so that a mesh of
   // many blocks, each asking for a little more, is copied a few times only.
-  void Reserve(uint32_t positions) { U3DReserveGrowing(rows_, positions); }
+  void Reserve(uint32_t positions) { U3DReserveGrowing(table_.Rows(), positions); }
   // Appends an empty list (the next position's).
-  void Append() { rows_.emplace_back(); }
-  uint32_t Positions() const { return static_cast<uint32_t>(rows_.size()); }
-  void Prefetch(uint32_t p) const { U3DPrefetch(&rows_[p]); }
+  void Append() { table_.Rows().emplace_back(); }
+  uint32_t Positions() const { return static_cast<uint32_t>(table_.Rows().size()); }
+  void Prefetch(uint32_t p) const { U3DPrefetch(&table_.Rows()[p]); }
 
   U3DSetView operator[](uint32_t p) const {
-    const Row& row = rows_[p];
-    if (row.size & kSpilled) {
-      const std::vector<uint32_t>& list = spilled_[row.items[0]];
-      return U3DSetView(list.data(), static_cast<uint32_t>(list.size()));
-    }
-    return U3DSetView(row.items, row.size);
+    const U3DFaceRowTable::Row& row = table_.Rows()[p];
+    if (!U3DFaceRowTable::Spilled(row)) return U3DSetView(row.items, row.size);
+    const std::vector<uint32_t>& list = table_.List(row);
+    return U3DSetView(list.data(), static_cast<uint32_t>(list.size()));
   }
 
   void Insert(uint32_t p, uint32_t face) {
-    Row& row = rows_[p];
-    if (row.size & kSpilled) return InsertInto(spilled_[row.items[0]], face);
+    U3DFaceRowTable::Row& row = table_.Rows()[p];
+    if (U3DFaceRowTable::Spilled(row)) return InsertInto(table_.List(row), face);
     uint32_t i = 0;
     while (i < row.size && row.items[i] > face) ++i;
     if (i < row.size && row.items[i] == face) return;
-    if (row.size == kInline) {
+    if (row.size == U3DFaceRowTable::kInline) {
       std::vector<uint32_t> list(row.items, row.items + row.size);
       list.insert(list.begin() + i, face);
-      row.items[0] = static_cast<uint32_t>(spilled_.size());
-      row.size = kSpilled;
-      spilled_.push_back(std::move(list));
+      table_.Spill(row, std::move(list));
       return;
     }
     for (uint32_t j = row.size; j > i; --j) row.items[j] = row.items[j - 1];
@@ -160,9 +155,9 @@ class U3DFaceLists {
   }
 
   void Erase(uint32_t p, uint32_t face) {
-    Row& row = rows_[p];
-    if (row.size & kSpilled) {
-      std::vector<uint32_t>& list = spilled_[row.items[0]];
+    U3DFaceRowTable::Row& row = table_.Rows()[p];
+    if (U3DFaceRowTable::Spilled(row)) {
+      std::vector<uint32_t>& list = table_.List(row);
       for (size_t i = 0; i < list.size(); ++i) {
         if (list[i] == face) {
           list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
@@ -181,12 +176,6 @@ class U3DFaceLists {
   }
 
  private:
-  static constexpr uint32_t kInline = 15;
-  static constexpr uint32_t kSpilled = 0x80000000u;  // items[0]: the list in spilled_
-  struct alignas(64) Row {
-    uint32_t size = 0;
-    uint32_t items[kInline];
-  };
   static void InsertInto(std::vector<uint32_t>& list, uint32_t face) {
     size_t i = 0;
     while (i < list.size() && list[i] > face) ++i;
@@ -194,8 +183,7 @@ class U3DFaceLists {
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), face);
   }
 
-  std::vector<Row> rows_;
-  std::vector<std::vector<uint32_t>> spilled_;
+  U3DFaceRowTable table_;
 };
 
 // Normals read whose values are still to be worked out. Most normals are
