@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "U3DBitWriter.h"
+#include "U3DBlockSymbols.h"
+#include "U3DBlockWorkers.h"
 #include "U3DProgressiveArithmetic.h"
 #include "U3DProgressiveCollapse.h"
 #include "U3DProgressiveContexts.h"
+#include "U3DProgressiveFinalNormals.h"
 #include "U3DProgressiveMeshLayout.h"
 #include "U3DProgressiveNormals.h"
 #include "U3DProgressiveState.h"
@@ -21,37 +25,16 @@ using namespace progressive;
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
+// Below this many updates no thread is started; at most this many code.
+constexpr uint32_t kThreadedUpdates = 3 * 4096;
+constexpr unsigned kMostWorkers = 4;
+
 // Steps of the attributes, tied to the position bits so that one setting
 // says how precise the whole mesh is (normals: 2^-6, about 0.9 degrees, at
 // 12 bits; 2^-10 at 20).
 float NormalStep(uint32_t bits) { return std::ldexp(1.0f, -static_cast<int>(std::min(14u, bits / 2))); }
 float ColorStep(uint32_t bits) { return std::ldexp(1.0f, -static_cast<int>(bits <= 12 ? 10 : 14)); }
 float TexCoordStep(uint32_t bits) { return std::ldexp(1.0f, -static_cast<int>(std::min(20u, bits))); }
-
-// The largest angle (as its sine, about 6 degrees) by which a normal may
-// differ from its prediction and still be sent as the prediction itself.
-constexpr double kLargestTolerance = 0.1;
-
-// More normals than this at one position is no surface with a few creases
-// (and the search for them grows with the square of the count): such a
-// position keeps its facet normals.
-constexpr uint32_t kMostSmoothNormals = 16;
-
-// Whether `normal` (of unit length) lies within `tolerance` (the sine of an
-// angle) of the direction of `prediction`, or, when `signs` is given, of its
-// opposite; then *signs is the rotation that keeps the prediction (or turns
-// it round).
-bool WithinTolerance(const U3DVec3f& prediction, const U3DVec3f& normal, double tolerance, uint8_t* signs) {
-  const double length = std::sqrt(double(prediction.x) * prediction.x + double(prediction.y) * prediction.y +
-                                  double(prediction.z) * prediction.z);
-  if (!(length > 0) || !(tolerance > 0)) return false;
-  const double cosine =
-      (double(prediction.x) * normal.x + double(prediction.y) * normal.y + double(prediction.z) * normal.z) / length;
-  if (!(1 - cosine * cosine <= tolerance * tolerance)) return false;
-  if (!signs) return cosine > 0;
-  *signs = cosine < 0 ? 1 : 0;
-  return true;
-}
 
 uint32_t Magnitude(double difference, float step) {
   const double q = std::floor(0.5 + std::fabs(difference) / step);
@@ -73,8 +56,14 @@ class MeshEncoder {
   void KeepFacesWhole();
   bool Validate();
   bool ChooseSteps();
-  void BeginBlock(uint32_t start, uint32_t end);
-  void EndBlock();
+  struct BlockJob;
+  void BeginBlock(BlockJob& job, uint32_t index, uint32_t start, uint32_t end);
+  // Codes a block's recorded values into its bytes; runs on a worker.
+  void CodeBlock(BlockJob& job, unsigned worker);
+  // Threads that code finished blocks while the walk goes on.
+  unsigned WorkerThreads(uint32_t positions) const;
+  // Walks every update in order, block by block, and codes the blocks.
+  bool CodeUpdates(uint32_t positions);
   bool Update(uint32_t cur);
   void WriteSplit(uint32_t cur, uint32_t split);
   bool WriteNewAttributes(uint32_t cur, uint32_t split);
@@ -85,22 +74,11 @@ class MeshEncoder {
   void WriteCornerValue(AttributeKind kind, uint32_t layer, uint32_t p, uint32_t value);
   void Bookkeeping(uint32_t cur, uint32_t split);
   void WritePosition(uint32_t cur, uint32_t split);
+  // Records the normals `cur` re-codes: placeholders for positions later
+  // updates re-code again, and for the rest what the block's coder needs to
+  // work out their final normals.
   void WriteNormals(uint32_t cur);
-  // One normal, the prediction itself, for every corner at the position.
-  void WritePlaceholderNormal(U3DSetView faces);
-  // The facet normals at q replaced by the fewest of the decoder's own
-  // predictions (turned only where one strays) that keep every corner within
-  // the smoothing angle of its source normal. False, with nothing written,
-  // when a corner at q has no facet normal or no such set is found.
-  bool WriteSmoothedNormals(uint32_t q, U3DSetView faces);
-  // Turns prediction t, where it strays past the smoothing angle from one of
-  // the corners that take it, to their mean; false when that still leaves one
-  // of them beyond the angle.
-  bool CarryCorners(uint32_t t);
   void FindFacetCorners();
-  // The sine of the angle within which the decoded faces around q settle a
-  // normal no better than their own corners' quantisation.
-  double GeometryTolerance(uint32_t q, U3DSetView faces) const;
 
   // Source data of kept face `face` (a number into kept_).
   uint32_t SourceAttribute(AttributeKind kind, uint32_t layer, uint32_t keptFace, uint32_t corner) const;
@@ -157,8 +135,24 @@ class MeshEncoder {
   double smoothingCosine_ = 1;
   uint32_t normalsWritten_ = 0;
 
-  std::unique_ptr<U3DBitWriter> w_;
-  U3DProgressiveBlockData* block_ = nullptr;
+  // One block's values as the walk chose them, waiting for its coder.
+  struct FinalNormals {
+    uint32_t position, firstFace, faceCount;  // faces in BlockJob::faces
+  };
+  struct BlockJob {
+    uint32_t index = 0;  // into out_->blocks
+    U3DBlockSymbols symbols;
+    std::vector<FinalNormals> finals;       // named by the marks in symbols
+    std::vector<U3DFinalNormalFace> faces;  // the finals' faces, one after the other
+  };
+  static constexpr uint32_t kPlaceholderMark = 1;  // value: the faces at the position
+  static constexpr uint32_t kFinalMark = 2;        // value: an entry of finals
+  U3DBlockSymbols* w_ = nullptr;
+  BlockJob* job_ = nullptr;
+  U3DFinalNormalSettings normalSettings_;
+  std::vector<std::unique_ptr<U3DFinalNormalWriter>> normalWriters_;  // one per worker
+  std::vector<uint32_t> blockNormals_;  // per block: the final normals its coder wrote
+  std::vector<uint8_t> blockOk_;        // per block: 1 when its coder kept within its limits
   uint32_t previous_[kAttributeKinds][3] = {};
   uint32_t oldCount_[kAttributeKinds] = {};
   uint32_t newCount_[kAttributeKinds] = {};
@@ -167,15 +161,6 @@ class MeshEncoder {
 
   U3DOrderedSet around_, corners_, left_, right_, moved_, recoded_, scratchSet_;
   U3DStayMoveSides sides_;
-  std::vector<U3DVec3f> faceNormals_, predictions_, distinct_;
-  std::vector<uint32_t> distinctOfFace_;  // per face at q: its normal among distinct_
-  std::vector<uint32_t> slotOf_;          // per distinct normal: the prediction it is coded against
-  struct Rotation {
-    uint8_t signs = 0;
-    uint32_t magnitudes[3] = {0, 0, 0};
-  };
-  std::vector<Rotation> rotations_;  // per prediction: how it is turned
-  std::vector<long double> normalScratch_;
   std::vector<uint32_t> scratch_;
 };
 
@@ -325,22 +310,39 @@ bool MeshEncoder::ChooseSteps() {
   return true;
 }
 
-void MeshEncoder::BeginBlock(uint32_t start, uint32_t end) {
-  out_->blocks.emplace_back();
-  block_ = &out_->blocks.back();
-  block_->start = start;
-  block_->end = end;
-  w_ = std::make_unique<U3DBitWriter>();
-  w_->WriteString(in_.name);
-  w_->WriteU32(0);
-  w_->WriteU32(start);
-  w_->WriteU32(end);
+void MeshEncoder::BeginBlock(BlockJob& job, uint32_t index, uint32_t start, uint32_t end) {
+  out_->blocks[index].start = start;
+  out_->blocks[index].end = end;
+  job.index = index;
+  job.symbols.Clear();
+  job.finals.clear();
+  job.faces.clear();
+  job_ = &job;
+  w_ = &job.symbols;
   for (auto& triple : previous_) triple[0] = triple[1] = triple[2] = 0;
 }
 
-void MeshEncoder::EndBlock() {
-  block_->data = w_->Finish();
-  w_.reset();
+void MeshEncoder::CodeBlock(BlockJob& job, unsigned worker) {
+  const U3DExtendedPrecisionScope precision;
+  U3DProgressiveBlockData& block = out_->blocks[job.index];
+  U3DFinalNormalWriter& normals = *normalWriters_[worker];
+  U3DBitWriter w;
+  w.WriteString(in_.name);
+  w.WriteU32(0);
+  w.WriteU32(block.start);
+  w.WriteU32(block.end);
+  uint32_t written = 0;
+  job.symbols.Replay(w, [&](uint32_t kind, uint32_t value, U3DBitWriter& writer) {
+    if (kind == kPlaceholderMark) {
+      U3DFinalNormalWriter::WritePlaceholder(value, writer);
+      return;
+    }
+    const FinalNormals& f = job.finals[value];
+    written += normals.Write(f.position, job.faces.data() + f.firstFace, f.faceCount, writer);
+  });
+  blockOk_[job.index] = w.Ok() ? 1 : 0;
+  block.data = w.Finish();
+  blockNormals_[job.index] = written;
 }
 
 uint32_t MeshEncoder::SourceAttribute(AttributeKind kind, uint32_t layer, uint32_t keptFace,
@@ -393,7 +395,6 @@ bool MeshEncoder::Run() {
   sourceCorner_.reserve(3 * faces);
   if (layout_.HasNormals()) {
     cornerNormal_.reserve(3 * faces);
-    state_.faceNormals.reserve(faces);
     finalStart_.assign(static_cast<size_t>(positions) + 1, 0);
     for (uint32_t q = 0; q < positions; ++q) {
       if (plan_.lastRecode[q] != U3DSplitPlan::kNever) ++finalStart_[plan_.lastRecode[q] + 1];
@@ -410,15 +411,7 @@ bool MeshEncoder::Run() {
   dec_.positions.reserve(3 * static_cast<size_t>(positions));
   state_.adjacency.Reserve(positions);
 
-  const uint32_t perBlock = std::max(1u, options_.updatesPerBlock);
-  for (uint32_t start = 0; start < positions; start += perBlock) {
-    const uint32_t end = std::min(positions, start + perBlock);
-    BeginBlock(start, end);
-    for (uint32_t cur = start; cur < end; ++cur) {
-      if (!Update(cur)) return false;
-    }
-    EndBlock();
-  }
+  if (!CodeUpdates(positions)) return false;
 
   U3DMeshDeclaration& d = out_->declaration;
   d.faceCount = static_cast<uint32_t>(faces);
@@ -442,6 +435,51 @@ bool MeshEncoder::Run() {
   out_->largestPositionError = std::sqrt(worst);
   out_->sourcePosition.resize(positions);
   for (uint32_t i = 0; i < positions; ++i) out_->sourcePosition[i] = weldSource_[plan_.order[i]];
+  return true;
+}
+
+unsigned MeshEncoder::WorkerThreads(uint32_t positions) const {
+  // A small mesh is coded at once: starting threads would cost more.
+  const unsigned limit = options_.threads > 0 ? options_.threads : std::thread::hardware_concurrency();
+  if (positions < kThreadedUpdates || limit < 2) return 0;
+  return std::min(limit - 1, kMostWorkers);
+}
+
+bool MeshEncoder::CodeUpdates(uint32_t positions) {
+  const uint64_t perBlock = std::max(1u, options_.updatesPerBlock);
+  const size_t blocks = static_cast<size_t>((positions + perBlock - 1) / perBlock);
+  out_->blocks.resize(blocks);
+  blockNormals_.assign(blocks, 0);
+  blockOk_.assign(blocks, 0);
+  const unsigned threads = WorkerThreads(positions);
+  // Workers read the decoded positions as the walk appends them: they were
+  // reserved in full, so they never move.
+  normalSettings_.positions = dec_.positions.data();
+  normalSettings_.sourceNormals = src_.normals.data();
+  normalSettings_.positionStep = positionStep_;
+  normalSettings_.normalStep = out_->declaration.inverseQuant[1];
+  normalSettings_.smoothing = !facetCorners_.empty();
+  normalSettings_.smoothingCosine = smoothingCosine_;
+  for (unsigned t = 0; t < std::max(1u, threads); ++t)
+    normalWriters_.push_back(std::make_unique<U3DFinalNormalWriter>(normalSettings_));
+  // Two blocks beyond the workers' let the walk go on while they code.
+  U3DBlockWorkers<BlockJob> workers(threads, threads + 2,
+                                    [this](BlockJob& job, unsigned worker) { CodeBlock(job, worker); });
+  for (size_t b = 0; b < blocks; ++b) {
+    const uint32_t start = static_cast<uint32_t>(b * perBlock);
+    const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(positions, start + perBlock));
+    BeginBlock(workers.Next(), static_cast<uint32_t>(b), start, end);
+    for (uint32_t cur = start; cur < end; ++cur) {
+      if (!Update(cur)) return false;
+    }
+    workers.Submit();
+  }
+  workers.Finish();
+  if (workers.Failed()) return Fail("out of memory while coding the blocks");
+  for (size_t b = 0; b < blocks; ++b) {
+    if (!blockOk_[b]) return Fail("a value broke the coder's limits");
+    normalsWritten_ += blockNormals_[b];
+  }
   return true;
 }
 
@@ -595,7 +633,6 @@ void MeshEncoder::WriteNewFaces(uint32_t cur, uint32_t split) {
     sourceCorner_.insert(sourceCorner_.end(), source, source + 3);
     if (layout_.HasNormals()) {
       for (int c = 0; c < 3; ++c) cornerNormal_.push_back(SourceNormal(keptFace, source[c]));
-      state_.faceNormals.emplace_back();
     }
     layout_.AppendFace(dec_, shading, corner);
   }
@@ -686,9 +723,6 @@ void MeshEncoder::WritePosition(uint32_t cur, uint32_t split) {
   for (int c = 0; c < 3; ++c) w_->WriteCompressedU32(kPositionX + c, magnitude[c]);
   // The moved faces reach the new position.
   for (uint32_t g : moved_) dec_.facePositions[3 * static_cast<size_t>(g) + CornerAt(g, split)] = cur;
-  if (layout_.HasNormals()) {
-    for (uint32_t g : moved_) state_.faceNormals[g].state = U3DProgressiveState::kUnknown;
-  }
 }
 
 void MeshEncoder::FindFacetCorners() {
@@ -706,119 +740,7 @@ void MeshEncoder::FindFacetCorners() {
   }
 }
 
-namespace {
-
-double Cosine(const U3DVec3f& a, const U3DVec3f& b) {
-  const double la = std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z);
-  const double lb = std::sqrt(double(b.x) * b.x + double(b.y) * b.y + double(b.z) * b.z);
-  if (!(la > 0) || !(lb > 0)) return -2;
-  return (double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z) / (la * lb);
-}
-
-}  // namespace
-
-bool MeshEncoder::CarryCorners(uint32_t t) {
-  Rotation& r = rotations_[t];
-  r = Rotation();
-  double mean[3] = {0, 0, 0};
-  bool straying = false;
-  for (size_t i = 0; i < distinct_.size(); ++i) {
-    if (slotOf_[i] != t) continue;
-    const U3DVec3f& n = distinct_[i];
-    const double length = std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
-    mean[0] += n.x / length, mean[1] += n.y / length, mean[2] += n.z / length;
-    straying = straying || !(Cosine(predictions_[t], n) >= smoothingCosine_);
-  }
-  if (!straying) return true;
-  const double length = std::sqrt(mean[0] * mean[0] + mean[1] * mean[1] + mean[2] * mean[2]);
-  if (!(length > 0)) return false;
-  U3DVec3f target;
-  target.x = static_cast<float>(mean[0] / length);
-  target.y = static_cast<float>(mean[1] / length);
-  target.z = static_cast<float>(mean[2] / length);
-  const float step = out_->declaration.inverseQuant[1];
-  U3DQuantiseNormal(predictions_[t], target, step, &r.signs, r.magnitudes);
-  const U3DVec3f turned =
-      U3DRebuildNormal(predictions_[t], r.signs, r.magnitudes[0], r.magnitudes[1], r.magnitudes[2], step);
-  for (size_t i = 0; i < distinct_.size(); ++i) {
-    if (slotOf_[i] == t && !(Cosine(turned, distinct_[i]) >= smoothingCosine_)) return false;
-  }
-  return true;
-}
-
-bool MeshEncoder::WriteSmoothedNormals(uint32_t q, U3DSetView faces) {
-  // The decoder predicts from the decoded faces (faceNormals_), but each
-  // corner is held to its source normal: quantised corners may turn a small
-  // face far.
-  distinct_.clear();
-  for (uint32_t g : faces) {
-    const uint32_t corner = sourceCorner_[3 * static_cast<size_t>(g) + CornerAt(g, q)];
-    if (!(facetCorners_[keptOf_[g]] & (1 << corner))) return false;
-    const float* n = &src_.normals[3 * static_cast<size_t>(SourceNormal(keptOf_[g], corner))];
-    U3DVec3f source;
-    source.x = n[0], source.y = n[1], source.z = n[2];
-    distinct_.push_back(source);
-  }
-  slotOf_.resize(distinct_.size());
-  uint32_t k = 1;
-  for (;; ++k) {
-    if (k > faceNormals_.size() || k > kMostSmoothNormals) return false;
-    U3DPredictNormals(faceNormals_, k, &predictions_, &normalScratch_);
-    for (size_t i = 0; i < distinct_.size(); ++i) {
-      double best = -3;
-      slotOf_[i] = 0;
-      for (uint32_t t = 0; t < k; ++t) {
-        const double c = Cosine(predictions_[t], distinct_[i]);
-        if (c > best) slotOf_[i] = t, best = c;
-      }
-    }
-    rotations_.resize(k);
-    uint32_t t = 0;
-    while (t < k && CarryCorners(t)) ++t;
-    if (t == k) break;
-  }
-  w_->WriteCompressedU32(kNormalCount, k);
-  for (const Rotation& r : rotations_) {
-    w_->WriteCompressedU8(kNormalSign, r.signs);
-    for (int c = 0; c < 3; ++c) w_->WriteCompressedU32(kNormalX + c, r.magnitudes[c]);
-  }
-  for (size_t i = 0; i < distinct_.size(); ++i) w_->WriteCompressedU32(kNormalIndex, slotOf_[i]);
-  normalsWritten_ += k;
-  return true;
-}
-
-double MeshEncoder::GeometryTolerance(uint32_t q, U3DSetView faces) const {
-  // A face's normal, taken from quantised corners, is uncertain by about
-  // the position step over the length of its edges, for both ends of each.
-  const float* at = &dec_.positions[3 * static_cast<size_t>(q)];
-  double sum = 0;
-  uint32_t edges = 0;
-  for (uint32_t g : faces) {
-    const uint32_t* p = &dec_.facePositions[3 * static_cast<size_t>(g)];
-    for (int c = 0; c < 3; ++c) {
-      if (p[c] == q) continue;
-      const float* other = &dec_.positions[3 * static_cast<size_t>(p[c])];
-      const double dx = double(other[0]) - at[0], dy = double(other[1]) - at[1], dz = double(other[2]) - at[2];
-      sum += std::sqrt(dx * dx + dy * dy + dz * dz);
-      ++edges;
-    }
-  }
-  if (edges == 0 || !(sum > 0)) return 0;
-  return std::min(kLargestTolerance, 2 * positionStep_ / (sum / edges));
-}
-
-void MeshEncoder::WritePlaceholderNormal(U3DSetView faces) {
-  const uint32_t k = faces.Empty() ? 0 : 1;
-  w_->WriteCompressedU32(kNormalCount, k);
-  if (k == 0) return;
-  w_->WriteCompressedU8(kNormalSign, 0);
-  for (int c = 0; c < 3; ++c) w_->WriteCompressedU32(kNormalX + c, 0);
-  for (size_t i = 0; i < faces.Size(); ++i) w_->WriteCompressedU32(kNormalIndex, 0);
-  ++normalsWritten_;
-}
-
 void MeshEncoder::WriteNormals(uint32_t cur) {
-  const float step = out_->declaration.inverseQuant[1];
   const uint32_t* finalFirst = finals_.data() + finalStart_[cur];
   const uint32_t* finalLast = finals_.data() + finalStart_[cur + 1];
   for (uint32_t q : recoded_) {
@@ -826,73 +748,24 @@ void MeshEncoder::WriteNormals(uint32_t cur) {
     if (std::find(finalFirst, finalLast, q) == finalLast) {
       // Later updates re-code q: the cheapest placeholder, one normal equal
       // to its prediction.
-      WritePlaceholderNormal(faces);
+      w_->Mark(kPlaceholderMark, static_cast<uint32_t>(faces.Size()));
+      normalsWritten_ += faces.Empty() ? 0 : 1;
       continue;
     }
-    // Final. Faces that the quantisation flattened predict nothing, and no
-    // rotation turns a zero prediction into a normal: the placeholder.
-    faceNormals_.clear();
+    // Final: the block's coder works the normals out from the faces as they
+    // are now.
+    const FinalNormals entry = {q, static_cast<uint32_t>(job_->faces.size()), static_cast<uint32_t>(faces.Size())};
     for (uint32_t g : faces) {
-      U3DVec3f normal;
-      if (U3DCachedFaceNormal(state_, dec_, g, &normal)) faceNormals_.push_back(normal);
+      const uint32_t* p = &dec_.facePositions[3 * static_cast<size_t>(g)];
+      const uint32_t c = CornerAt(g, q);
+      U3DFinalNormalFace face;
+      face.corners[0] = p[0], face.corners[1] = p[1], face.corners[2] = p[2];
+      face.sourceNormal = cornerNormal_[3 * static_cast<size_t>(g) + c];
+      face.facet = facetCorners_.empty() ? 0 : (facetCorners_[keptOf_[g]] >> sourceCorner_[3 * static_cast<size_t>(g) + c]) & 1;
+      job_->faces.push_back(face);
     }
-    if (faceNormals_.empty()) {
-      WritePlaceholderNormal(faces);
-      continue;
-    }
-    if (!facetCorners_.empty() && WriteSmoothedNormals(q, faces)) continue;
-    // Final: the distinct source normals of the corners at q; normals closer
-    // together than the geometry can tell apart count as one.
-    const double tolerance = GeometryTolerance(q, faces);
-    distinct_.clear();
-    distinctOfFace_.clear();
-    for (uint32_t g : faces) {
-      const uint32_t source = cornerNormal_[3 * static_cast<size_t>(g) + CornerAt(g, q)];
-      const float* n = &src_.normals[3 * static_cast<size_t>(source)];
-      U3DVec3f normal;
-      normal.x = n[0], normal.y = n[1], normal.z = n[2];
-      size_t e = 0;
-      while (e < distinct_.size() &&
-             !(distinct_[e].x == n[0] && distinct_[e].y == n[1] && distinct_[e].z == n[2]) &&
-             !WithinTolerance(distinct_[e], normal, tolerance, nullptr))
-        ++e;
-      if (e == distinct_.size()) {
-        U3DVec3f value;
-        value.x = n[0], value.y = n[1], value.z = n[2];
-        distinct_.push_back(value);
-      }
-      distinctOfFace_.push_back(static_cast<uint32_t>(e));
-    }
-    const uint32_t k = static_cast<uint32_t>(distinct_.size());
-    U3DPredictNormals(faceNormals_, k, &predictions_, &normalScratch_);
-    // Pair each prediction with the most nearly parallel normal still free.
-    slotOf_.assign(k, kNone);
-    w_->WriteCompressedU32(kNormalCount, k);
-    for (uint32_t e = 0; e < k; ++e) {
-      uint32_t best = kNone;
-      double bestDot = 0;
-      for (uint32_t i = 0; i < k; ++i) {
-        if (slotOf_[i] != kNone) continue;
-        // The rotation's w carries the sign, so an opposite prediction is as
-        // good as an equal one; a perpendicular one codes w coarsely.
-        const double dot = std::fabs(static_cast<double>(predictions_[e].x) * distinct_[i].x +
-                                     static_cast<double>(predictions_[e].y) * distinct_[i].y +
-                                     static_cast<double>(predictions_[e].z) * distinct_[i].z);
-        if (best == kNone || dot > bestDot) best = i, bestDot = dot;
-      }
-      slotOf_[best] = e;
-      uint8_t signs;
-      uint32_t magnitude[3];
-      if (WithinTolerance(predictions_[e], distinct_[best], tolerance, &signs)) {
-        magnitude[0] = magnitude[1] = magnitude[2] = 0;
-      } else {
-        U3DQuantiseNormal(predictions_[e], distinct_[best], step, &signs, magnitude);
-      }
-      w_->WriteCompressedU8(kNormalSign, signs);
-      for (int c = 0; c < 3; ++c) w_->WriteCompressedU32(kNormalX + c, magnitude[c]);
-    }
-    for (uint32_t a : distinctOfFace_) w_->WriteCompressedU32(kNormalIndex, slotOf_[a]);
-    normalsWritten_ += k;
+    w_->Mark(kFinalMark, static_cast<uint32_t>(job_->finals.size()));
+    job_->finals.push_back(entry);
   }
 }
 

@@ -23,6 +23,10 @@ struct U3DProgressiveEncodeOptions {
   // the normal they then share; across sharper creases each side keeps its
   // own. 0 codes every normal as it is.
   double facetSmoothingDegrees = 0;
+  // Most threads the encoding may use, the caller's included (blocks are
+  // coded on the others); 0 lets the cores decide. The bytes are the same
+  // whatever the count, and small meshes always stay on the caller's thread.
+  uint32_t threads = 0;
 };
 
 struct U3DProgressiveBlockData {

@@ -360,3 +360,58 @@ TEST(ProgressiveEncoderTest, FacetNormalsShadeSmoothExceptAcrossCreases) {
 }
 
 }  // namespace
+
+// Large enough for the blocks to be coded on worker threads: the bytes are
+// those of a single thread (which the round trips above check), for every
+// kind of data the blocks carry.
+TEST(ProgressiveEncoderTest, WorkerThreadsWriteTheSameBytes) {
+  TestMesh faceted = u3dtest::MakeSphere(90, 140, 50.0f);
+  {
+    u3d::U3DMeshUnderConstruction& m = faceted.mesh;
+    m.normals.clear();
+    m.faceNormals.clear();
+    for (uint32_t f = 0; f < m.FaceCount(); ++f) {
+      const float* p[3];
+      for (int c = 0; c < 3; ++c) p[c] = &m.positions[3 * m.facePositions[3 * f + c]];
+      double u[3], v[3];
+      for (int i = 0; i < 3; ++i) u[i] = p[1][i] - p[0][i], v[i] = p[2][i] - p[0][i];
+      const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      for (double x : n) m.normals.push_back(static_cast<float>(x / l));
+      m.faceNormals.insert(m.faceNormals.end(), 3, f);
+    }
+  }
+  struct Case {
+    const char* name;
+    TestMesh mesh;
+    uint32_t bits;
+    double smoothing;
+  };
+  const Case cases[] = {
+      {"smooth sphere", u3dtest::MakeSphere(90, 140, 50.0f), 20, 0},
+      {"faceted sphere smoothed", faceted, 16, 20},
+      {"grid with colours and texture coordinates", u3dtest::MakeAwkwardGrid(120), 12, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.mesh.mesh.ResolutionNow(), 3u * 4096);
+    u3d::U3DProgressiveEncoding encodings[2];
+    const uint32_t threads[2] = {1, 5};
+    for (int i = 0; i < 2; ++i) {
+      u3d::U3DProgressiveEncodeOptions options;
+      options.positionBits = c.bits;
+      options.facetSmoothingDegrees = c.smoothing;
+      options.updatesPerBlock = 1000;
+      options.threads = threads[i];
+      std::string error;
+      ASSERT_TRUE(u3d::U3DEncodeProgressiveMesh(c.mesh.declaration, c.mesh.mesh, options, &encodings[i], error))
+          << error;
+    }
+    EXPECT_EQ(encodings[0].declaration.normalCount, encodings[1].declaration.normalCount);
+    ASSERT_EQ(encodings[0].blocks.size(), encodings[1].blocks.size());
+    for (size_t b = 0; b < encodings[0].blocks.size(); ++b) {
+      EXPECT_EQ(encodings[0].blocks[b].start, encodings[1].blocks[b].start);
+      ASSERT_EQ(encodings[0].blocks[b].data, encodings[1].blocks[b].data) << "block " << b;
+    }
+  }
+}
