@@ -6,6 +6,7 @@
 #include "U3DProgressiveArithmetic.h"
 #include "U3DProgressiveContexts.h"
 #include "U3DProgressiveMeshLayout.h"
+#include "U3DPendingNormals.h"
 #include "U3DProgressiveNormals.h"
 #include "U3DProgressiveState.h"
 
@@ -16,7 +17,6 @@ bool U3DBuildProgressiveState(const U3DMeshUnderConstruction& mesh, U3DProgressi
   state->adjacency.Reset(positions);
   const uint32_t faces = mesh.FaceCount();
   if (mesh.facePositions.size() != static_cast<size_t>(faces) * 3) return false;
-  state->faceNormals.assign(faces, U3DProgressiveState::FaceNormal());
   for (uint32_t f = 0; f < faces; ++f) {
     for (int c = 0; c < 3; ++c) {
       const uint32_t p = mesh.facePositions[3 * f + c];
@@ -112,8 +112,6 @@ class BlockDecoder {
   // attr(kind, layer, p): the attribute indices at p's corners of the faces around p.
   void AttributeSet(AttributeKind kind, uint32_t layer, uint32_t p, U3DOrderedSet* out);
   uint32_t CornerAt(uint32_t face, uint32_t p) const;
-  // The face's normal from the cache, computed when its corners changed.
-  bool FaceNormal(uint32_t face, U3DVec3f* normal);
   bool Spend(uint64_t units);
   bool Grow(uint64_t elements);
   bool Fail(const char* what);
@@ -146,8 +144,6 @@ class BlockDecoder {
   std::vector<PendingChange> changes_;
   std::vector<uint32_t> scratch_;
   std::vector<uint32_t> indices_;  // normal indices of the faces at one position
-  std::vector<U3DVec3f> predictions_;
-  std::vector<long double> normalScratch_;
 };
 
 bool BlockDecoder::Fail(const char* what) {
@@ -176,10 +172,6 @@ bool BlockDecoder::Spend(uint64_t units) {
 uint32_t BlockDecoder::CornerAt(uint32_t face, uint32_t p) const {
   const uint32_t* corners = &m_.facePositions[3 * static_cast<size_t>(face)];
   return corners[0] == p ? 0 : corners[1] == p ? 1 : 2;
-}
-
-bool BlockDecoder::FaceNormal(uint32_t face, U3DVec3f* normal) {
-  return U3DCachedFaceNormal(s_, m_, face, normal);
 }
 
 void BlockDecoder::AttributeSet(AttributeKind kind, uint32_t layer, uint32_t p,
@@ -250,7 +242,6 @@ bool BlockDecoder::Update(uint32_t cur) {
   Bookkeeping(cur, split, firstNew, newFaces);
   if (!ReadPosition(cur, split)) return false;
   for (const PendingChange& change : changes_) *change.corner = change.value;
-  for (uint32_t g : moved_) s_.faceNormals[g].state = U3DProgressiveState::kUnknown;
   if (!d_.NormalsExcluded() && !ReadNormals()) return false;
   return true;
 }
@@ -364,7 +355,6 @@ bool BlockDecoder::ReadNewFaces(uint32_t cur, uint32_t split, uint32_t* newFaces
       // Set when the normals of its corners are read, later in this update.
       for (int c = 0; c < 3; ++c) m_.faceNormals[m_.faceNormals.size() - 3 + c] = kUnassignedNormal;
     }
-    s_.faceNormals.emplace_back();
   }
   *newFaces = n;
   return true;
@@ -494,7 +484,6 @@ bool BlockDecoder::ReadNormals() {
     for (uint32_t f : s_.adjacency[q]) {
       U3DPrefetch(&m_.facePositions[3 * static_cast<size_t>(f)]);
       U3DPrefetch(&m_.faceNormals[3 * static_cast<size_t>(f)]);
-      U3DPrefetch(&s_.faceNormals[f]);
     }
   }
   for (uint32_t q : recoded_) {
@@ -509,19 +498,19 @@ bool BlockDecoder::ReadNormals() {
     // Most of these normals are re-coded by later updates before any face
     // keeps them, so their values are worked out at the end of the block,
     // and only for groups some face corner still uses. What the values
-    // depend on (the face normals around q now) is kept until then.
+    // depend on (the corners of the faces around q now) is kept until then.
     U3DPendingNormals& pending = s_.pending;
     const uint32_t base = static_cast<uint32_t>(m_.normals.size() / 3);
     const uint32_t group = static_cast<uint32_t>(pending.groups.size());
-    U3DPendingNormals::Group g{base, k, static_cast<uint32_t>(pending.faceNormals.size()), 0,
+    U3DPendingNormals::Group g{base, k, static_cast<uint32_t>(pending.faces.size()), 0,
                                static_cast<uint32_t>(pending.rotations.size())};
     if (k > 0 && normalValues_) {
       for (uint32_t f : faces) {
-        U3DVec3f normal;
-        if (FaceNormal(f, &normal)) pending.faceNormals.push_back(normal);
+        const uint32_t* p = &m_.facePositions[3 * static_cast<size_t>(f)];
+        pending.faces.push_back({{p[0], p[1], p[2]}});
       }
+      g.faceCount = static_cast<uint32_t>(faces.Size());
     }
-    g.faceCount = static_cast<uint32_t>(pending.faceNormals.size()) - g.faceOffset;
     // The groups of the normals these corners give up are looked up below;
     // fetched while the rotations are read.
     for (uint32_t f : faces) {
@@ -566,20 +555,7 @@ bool BlockDecoder::ReadNormals() {
 void BlockDecoder::SettleNormals(bool complete) {
   U3DPendingNormals& pending = s_.pending;
   if (complete) {
-    const float step = d_.inverseQuant[1];
-    for (size_t i = 0; i < pending.groups.size() && normalValues_; ++i) {
-      const U3DPendingNormals::Group& g = pending.groups[i];
-      if (pending.users[i] == 0) continue;
-      U3DPredictNormals(pending.faceNormals.data() + g.faceOffset, g.faceCount, g.count, &predictions_,
-                        &normalScratch_);
-      for (uint32_t e = 0; e < g.count; ++e) {
-        const U3DPendingNormals::Rotation& r = pending.rotations[g.rotationOffset + e];
-        const U3DVec3f n = U3DRebuildNormal(predictions_[e], r.signs, r.magnitude[0], r.magnitude[1],
-                                            r.magnitude[2], step);
-        float* out = &m_.normals[3 * (static_cast<size_t>(g.first) + e)];
-        out[0] = n.x, out[1] = n.y, out[2] = n.z;
-      }
-    }
+    if (normalValues_) U3DWorkOutPendingNormals(pending, m_.positions.data(), d_.inverseQuant[1], m_.normals.data());
     pending = U3DPendingNormals();
     return;
   }
@@ -595,8 +571,8 @@ void BlockDecoder::SettleNormals(bool complete) {
     if (pending.users[i] == 0) continue;
     renumber[i] = static_cast<uint32_t>(groupsKept);
     if (g.faceOffset != facesKept) {
-      std::copy(pending.faceNormals.begin() + g.faceOffset, pending.faceNormals.begin() + g.faceOffset + g.faceCount,
-                pending.faceNormals.begin() + static_cast<std::ptrdiff_t>(facesKept));
+      std::copy(pending.faces.begin() + g.faceOffset, pending.faces.begin() + g.faceOffset + g.faceCount,
+                pending.faces.begin() + static_cast<std::ptrdiff_t>(facesKept));
     }
     if (g.rotationOffset != rotationsKept) {
       std::copy(pending.rotations.begin() + g.rotationOffset, pending.rotations.begin() + g.rotationOffset + g.count,
@@ -611,7 +587,7 @@ void BlockDecoder::SettleNormals(bool complete) {
   }
   pending.groups.resize(groupsKept);
   pending.users.resize(groupsKept);
-  pending.faceNormals.resize(facesKept);
+  pending.faces.resize(facesKept);
   pending.rotations.resize(rotationsKept);
   size_t unused = 0;  // leading normals no group holds any more
   for (uint32_t& group : pending.groupOf) {

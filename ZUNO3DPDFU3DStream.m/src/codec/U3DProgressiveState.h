@@ -12,6 +12,7 @@
 
 #include "U3DFaceRowTable.h"
 #include "U3DMeshDeclaration.h"
+#include "U3DPendingNormals.h"
 #include "U3DProgressiveNormals.h"
 
 namespace u3d {
@@ -186,41 +187,12 @@ class U3DFaceLists {
   U3DFaceRowTable table_;
 };
 
-// Normals read whose values are still to be worked out. Most normals are
-// re-coded by later updates before any face keeps them, so the decoder keeps
-// what each group's values depend on (the face normals around its position
-// when it was read, and the coded rotations) and works out only the groups
-// some face corner still uses once the mesh is complete.
-struct U3DPendingNormals {
-  static constexpr uint32_t kNoGroup = 0xFFFFFFFFu;
-  struct Group {
-    uint32_t first, count;           // the normals of one position's re-coding
-    uint32_t faceOffset, faceCount;  // into faceNormals
-    uint32_t rotationOffset;         // into rotations
-  };
-  struct Rotation {
-    uint8_t signs;
-    uint32_t magnitude[3];
-  };
-  uint32_t firstNormal = 0;       // groupOf[i] belongs to normal firstNormal + i
-  std::vector<uint32_t> groupOf;  // kNoGroup: worked out, or used by no face
-  std::vector<Group> groups;
-  // Per group, the face corners that use one of its normals now. Apart from
-  // the groups, as every normal read updates two of them at random places.
-  std::vector<uint32_t> users;
-  std::vector<U3DVec3f> faceNormals;
-  std::vector<Rotation> rotations;
-  // Groups left by the last compaction. Dropping unused groups copies every
-  // live one, so it waits until the groups have doubled since then: over a
-  // mesh of many blocks the copying stays linear in its size.
-  size_t groupsAfterCompaction = 0;
-};
-
 struct U3DProgressiveState {
   // Per position, the faces with a corner there.
   U3DFaceLists adjacency;
   // Per face, its normal as last computed; a face's normal changes only
-  // when one of its corners moves. kUnknown marks faces to recompute.
+  // when one of its corners moves. kUnknown marks faces to recompute. Only
+  // the encoder keeps it: the decoder works its normals out at the end.
   enum : uint32_t { kUnknown = 0, kKnown = 1, kDegenerate = 2 };
   struct FaceNormal {
     U3DVec3f normal;

@@ -1,0 +1,148 @@
+#include "U3DPendingNormals.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include "U3DProgressiveArithmetic.h"
+#include "U3DProgressiveNormals.h"
+
+namespace u3d {
+namespace {
+
+using Group = U3DPendingNormals::Group;
+
+constexpr unsigned kMostThreads = 8;
+// Below this much work (in units of Work()) a thread costs more to start
+// than it saves: meshes of a few thousand updates stay on the caller's.
+constexpr uint64_t kWorkPerThread = uint64_t{1} << 16;
+
+// Roughly the group's cost: a normal per face, then the prediction's passes
+// over the faces for each of its normals.
+uint64_t Work(const Group& g) { return static_cast<uint64_t>(g.faceCount) * (g.count + 2) + g.count; }
+
+unsigned UsableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+  const unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : count;
+}
+
+class RangeWorker {
+ public:
+  RangeWorker(const U3DPendingNormals& pending, const float* positions, float step, float* normals)
+      : pending_(pending), positions_(positions), step_(step), normals_(normals) {}
+
+  // Works out the groups [begin, end); false when memory ran out (nothing
+  // else can fail), with some of them written.
+  bool Run(size_t begin, size_t end) {
+    try {
+      const U3DExtendedPrecisionScope precision;
+      for (size_t i = begin; i < end; ++i) {
+        if (pending_.users[i] != 0) WorkOut(pending_.groups[i]);
+      }
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+ private:
+  void WorkOut(const Group& g) {
+    faceNormals_.clear();
+    for (uint32_t j = 0; j < g.faceCount; ++j) {
+      const uint32_t* p = pending_.faces[g.faceOffset + j].position;
+      U3DVec3f normal;
+      if (U3DFaceNormal(positions_ + 3 * static_cast<size_t>(p[0]), positions_ + 3 * static_cast<size_t>(p[1]),
+                        positions_ + 3 * static_cast<size_t>(p[2]), &normal))
+        faceNormals_.push_back(normal);
+    }
+    U3DPredictNormals(faceNormals_.data(), faceNormals_.size(), g.count, &predictions_, &scratch_);
+    for (uint32_t e = 0; e < g.count; ++e) {
+      const U3DPendingNormals::Rotation& r = pending_.rotations[g.rotationOffset + e];
+      const U3DVec3f n = U3DRebuildNormal(predictions_[e], r.signs, r.magnitude[0], r.magnitude[1], r.magnitude[2],
+                                          step_);
+      float* out = normals_ + 3 * (static_cast<size_t>(g.first) + e);
+      out[0] = n.x, out[1] = n.y, out[2] = n.z;
+    }
+  }
+
+  const U3DPendingNormals& pending_;
+  const float* positions_;
+  const float step_;
+  float* normals_;
+  std::vector<U3DVec3f> faceNormals_, predictions_;
+  std::vector<long double> scratch_;
+};
+
+// Cuts the groups into `parts` runs of about equal work: run t is
+// [cuts[t], cuts[t + 1]).
+std::vector<size_t> Cuts(const U3DPendingNormals& pending, uint64_t total, unsigned parts) {
+  std::vector<size_t> cuts(1, 0);
+  uint64_t done = 0;
+  for (size_t i = 0; i < pending.groups.size() && cuts.size() < parts; ++i) {
+    if (pending.users[i] != 0) done += Work(pending.groups[i]);
+    if (done * parts >= total * cuts.size()) cuts.push_back(i + 1);
+  }
+  while (cuts.size() < parts) cuts.push_back(pending.groups.size());
+  cuts.push_back(pending.groups.size());
+  return cuts;
+}
+
+// Joins every thread it was given when it goes.
+class Joiner {
+ public:
+  ~Joiner() {
+    for (std::thread& thread : threads_) thread.join();
+  }
+  std::vector<std::thread>& Threads() { return threads_; }
+
+ private:
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+void U3DWorkOutPendingNormals(const U3DPendingNormals& pending, const float* positions, float step,
+                              float* normals, unsigned threads) {
+  uint64_t total = 0;
+  for (size_t i = 0; i < pending.groups.size(); ++i) {
+    if (pending.users[i] != 0) total += Work(pending.groups[i]);
+  }
+  if (threads == 0) {
+    threads = std::min<unsigned>(UsableProcessors(), kMostThreads);
+    threads = static_cast<unsigned>(std::min<uint64_t>(threads, total / kWorkPerThread));
+  }
+  threads = std::max(1u, threads);
+  const std::vector<size_t> cuts = Cuts(pending, total, threads);
+  // Each run writes only its own groups' normals, so the runs share nothing
+  // but what they read. A run whose thread could not start or whose worker
+  // ran out of memory is done again here.
+  std::vector<RangeWorker> workers(threads, RangeWorker(pending, positions, step, normals));
+  std::vector<char> done(threads, 0);
+  {
+    Joiner joiner;
+    joiner.Threads().reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        joiner.Threads().emplace_back(
+            [&workers, &done, &cuts, t] { done[t] = workers[t].Run(cuts[t], cuts[t + 1]); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    done[0] = workers[0].Run(cuts[0], cuts[1]);
+  }
+  for (unsigned t = 0; t < threads; ++t) {
+    if (!done[t] && !workers[0].Run(cuts[t], cuts[t + 1])) throw std::bad_alloc();
+  }
+}
+
+}  // namespace u3d
