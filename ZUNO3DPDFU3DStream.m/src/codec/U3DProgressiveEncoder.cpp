@@ -79,6 +79,12 @@ class MeshEncoder {
   // work out their final normals.
   void WriteNormals(uint32_t cur);
   void FindFacetCorners();
+  // Fills sourceCorner_ and cornerNormal_ from the plan, for every face at
+  // once: the walk then reads them in order.
+  void PlaceCorners(uint32_t positions);
+  // The corner of a face to be created (corners `r`, in update numbers)
+  // that is the split position.
+  static uint32_t SplitCorner(const uint32_t* r, uint32_t split) { return r[0] == split ? 0 : r[1] == split ? 1 : 2; }
 
   // Source data of kept face `face` (a number into kept_).
   uint32_t SourceAttribute(AttributeKind kind, uint32_t layer, uint32_t keptFace, uint32_t corner) const;
@@ -122,7 +128,8 @@ class MeshEncoder {
   U3DMeshUnderConstruction dec_;
   U3DProgressiveState state_;
   std::vector<uint32_t> faceNumber_;   // kept face -> created face number
-  std::vector<uint32_t> keptOf_;       // created face -> kept face
+  // Created face numbers are those of plan_.newFaces: the kept face of
+  // created face f is plan_.newFaces[f].
   std::vector<uint8_t> sourceCorner_;  // created face corner -> its kept face's corner
   std::vector<uint32_t> cornerNormal_; // created face corner -> its source normal
   // Per update, the positions it re-codes for the last time:
@@ -391,10 +398,8 @@ bool MeshEncoder::Run() {
   for (size_t e = 0; e < plan_.newFaces.size(); ++e) faceNumber_[plan_.newFaces[e]] = static_cast<uint32_t>(e);
   movedFaces_.resize(plan_.moved.size());
   for (size_t e = 0; e < plan_.moved.size(); ++e) movedFaces_[e] = faceNumber_[plan_.moved[e]];
-  keptOf_.reserve(faces);
-  sourceCorner_.reserve(3 * faces);
+  PlaceCorners(positions);
   if (layout_.HasNormals()) {
-    cornerNormal_.reserve(3 * faces);
     finalStart_.assign(static_cast<size_t>(positions) + 1, 0);
     for (uint32_t q = 0; q < positions; ++q) {
       if (plan_.lastRecode[q] != U3DSplitPlan::kNever) ++finalStart_[plan_.lastRecode[q] + 1];
@@ -597,13 +602,9 @@ void MeshEncoder::WriteNewFaces(uint32_t cur, uint32_t split) {
   right_.Clear();
   w_->WriteCompressedU32(kFaceCount, newFaces_);
   for (uint32_t e = begin; e < end; ++e) {
-    const uint32_t keptFace = plan_.newFaces[e];
     const uint32_t* r = &plan_.newFaceCorners[3 * static_cast<size_t>(e)];
-    const uint32_t a = r[0] == split ? 0 : r[1] == split ? 1 : 2;  // the split corner
-    const bool leftFace = r[(a + 1) % 3] == cur;
-    const uint32_t b = leftFace ? (a + 1) % 3 : (a + 2) % 3;        // the new corner
-    const uint32_t t = 3 - a - b;                                    // the third corner
-    const uint32_t third = r[t];
+    const bool leftFace = sourceCorner_[3 * static_cast<size_t>(e)] == SplitCorner(r, split);
+    const uint32_t third = r[sourceCorner_[3 * static_cast<size_t>(e) + 2]];
     const uint32_t shading = newFaceShading_[e];
     w_->WriteCompressedU32(kShading, shading);
     w_->WriteCompressedU8(kFaceOrientation, leftFace ? kLeft : kRight);
@@ -618,21 +619,12 @@ void MeshEncoder::WriteNewFaces(uint32_t cur, uint32_t split) {
       corners_.Insert(third);
     }
     uint32_t corner[3];
-    uint8_t source[3];
     if (leftFace) {
       left_.Insert(third);
       corner[0] = split, corner[1] = cur, corner[2] = third;
-      source[0] = static_cast<uint8_t>(a), source[1] = static_cast<uint8_t>(b);
     } else {
       right_.Insert(third);
       corner[0] = cur, corner[1] = split, corner[2] = third;
-      source[0] = static_cast<uint8_t>(b), source[1] = static_cast<uint8_t>(a);
-    }
-    source[2] = static_cast<uint8_t>(t);
-    keptOf_.push_back(keptFace);
-    sourceCorner_.insert(sourceCorner_.end(), source, source + 3);
-    if (layout_.HasNormals()) {
-      for (int c = 0; c < 3; ++c) cornerNormal_.push_back(SourceNormal(keptFace, source[c]));
     }
     layout_.AppendFace(dec_, shading, corner);
   }
@@ -653,6 +645,9 @@ void MeshEncoder::WriteMovedAttributes(uint32_t cur, uint32_t split) {
   // A moved face takes its corner's colours and texture coordinates along.
   (void)cur;
   (void)split;
+  // Without corner attributes nothing is written, and the moved faces'
+  // shadings need not be looked up.
+  if (!layout_.HasCorners(kDiffuse) && !layout_.HasCorners(kSpecular) && !layout_.HasCorners(kTexture)) return;
   for (uint32_t g : moved_) {
     for (const AttributeSlot& slot : layout_.Slots(dec_.faceShading[g]))
       w_->WriteCompressedU8(kAttributeCoding[slot.kind].keepChangeContext, kKeep);
@@ -685,7 +680,7 @@ void MeshEncoder::WriteNewFaceAttributes(uint32_t split) {
       uint8_t dup = 0;
       uint32_t* prev = previous_[slot.kind];
       for (int role = 0; role < 3; ++role) {
-        const uint32_t source = SourceAttribute(slot.kind, slot.layer, keptOf_[f],
+        const uint32_t source = SourceAttribute(slot.kind, slot.layer, plan_.newFaces[f],
                                                 sourceCorner_[3 * static_cast<size_t>(f) + roleCorner[role]]);
         value[role] = finalIndex_[slot.kind][source];
         if (value[role] == prev[role]) dup = static_cast<uint8_t>(dup | (1 << role));
@@ -725,6 +720,28 @@ void MeshEncoder::WritePosition(uint32_t cur, uint32_t split) {
   for (uint32_t g : moved_) dec_.facePositions[3 * static_cast<size_t>(g) + CornerAt(g, split)] = cur;
 }
 
+void MeshEncoder::PlaceCorners(uint32_t positions) {
+  // A face is written split, new, third on the left of the split and new,
+  // split, third on its right; its kept face's corners in that order.
+  sourceCorner_.resize(plan_.newFaceCorners.size());
+  for (uint32_t cur = 0; cur < positions; ++cur) {
+    const uint32_t split = cur <= 1 ? 0 : plan_.split[cur];
+    for (uint32_t e = plan_.newFaceStart[cur]; e < plan_.newFaceStart[cur + 1]; ++e) {
+      const uint32_t* r = &plan_.newFaceCorners[3 * static_cast<size_t>(e)];
+      const uint32_t a = SplitCorner(r, split);
+      const bool leftFace = r[(a + 1) % 3] == cur;
+      const uint32_t b = leftFace ? (a + 1) % 3 : (a + 2) % 3;  // the new corner
+      uint8_t* source = &sourceCorner_[3 * static_cast<size_t>(e)];
+      source[0] = static_cast<uint8_t>(leftFace ? a : b);
+      source[1] = static_cast<uint8_t>(leftFace ? b : a);
+      source[2] = static_cast<uint8_t>(3 - a - b);
+    }
+  }
+  if (!layout_.HasNormals()) return;
+  cornerNormal_.resize(sourceCorner_.size());
+  for (size_t i = 0; i < cornerNormal_.size(); ++i) cornerNormal_[i] = SourceNormal(plan_.newFaces[i / 3], sourceCorner_[i]);
+}
+
 void MeshEncoder::FindFacetCorners() {
   constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
   smoothingCosine_ = std::cos(std::min(90.0, options_.facetSmoothingDegrees) * kRadiansPerDegree);
@@ -761,7 +778,7 @@ void MeshEncoder::WriteNormals(uint32_t cur) {
       U3DFinalNormalFace face;
       face.corners[0] = p[0], face.corners[1] = p[1], face.corners[2] = p[2];
       face.sourceNormal = cornerNormal_[3 * static_cast<size_t>(g) + c];
-      face.facet = facetCorners_.empty() ? 0 : (facetCorners_[keptOf_[g]] >> sourceCorner_[3 * static_cast<size_t>(g) + c]) & 1;
+      face.facet = facetCorners_.empty() ? 0 : (facetCorners_[plan_.newFaces[g]] >> sourceCorner_[3 * static_cast<size_t>(g) + c]) & 1;
       job_->faces.push_back(face);
     }
     w_->Mark(kFinalMark, static_cast<uint32_t>(job_->finals.size()));
