@@ -45,14 +45,10 @@ void U3DApplySplitAdjacency(U3DProgressiveState& state, const std::vector<uint32
                             uint32_t split, const U3DOrderedSet& moved, uint32_t firstNew, uint32_t newFaces,
                             std::vector<uint32_t>& scratch, U3DOrderedSet& recoded) {
   state.adjacency.Append();  // adj(cur)
-  if (cur > 0) {
-    for (uint32_t g : moved) {
-      state.adjacency.Erase(split, g);
-      state.adjacency.Insert(cur, g);
-    }
-  }
+  if (cur > 0) state.adjacency.MoveAll(split, cur, moved);
+  // New faces number above every face listed so far.
   for (uint32_t f = firstNew; f < firstNew + newFaces; ++f) {
-    for (int c = 0; c < 3; ++c) state.adjacency.Insert(facePositions[3 * static_cast<size_t>(f) + c], f);
+    for (int c = 0; c < 3; ++c) state.adjacency.InsertLargest(facePositions[3 * static_cast<size_t>(f) + c], f);
   }
   // Taken before the moves apply: a moved face still names split, not cur.
   scratch.clear();
@@ -124,6 +120,9 @@ class BlockDecoder {
   std::string& error_;
   U3DMeshLayout layout_;
   const bool normalValues_;  // false: the normals' values are left zero
+  // Whether any face can carry colours or texture coordinates.
+  const bool attributes_ = layout_.HasCorners(kDiffuse) || layout_.HasCorners(kSpecular) ||
+                           layout_.HasCorners(kTexture);
 
   uint32_t update_ = 0;
   uint64_t workLeft_ = 0;
@@ -134,7 +133,7 @@ class BlockDecoder {
   uint32_t oldCount_[kAttributeKinds] = {};
   uint32_t newCount_[kAttributeKinds] = {};
 
-  U3DOrderedSet around_;      // B
+  U3DSetView around_;         // B, as the adjacency lists it until the bookkeeping
   U3DOrderedSet corners_;     // C
   U3DOrderedSet left_, right_;
   U3DStayMoveSides sides_;
@@ -252,19 +251,27 @@ bool BlockDecoder::ReadSplit(uint32_t cur, uint32_t* split) {
   // Below two positions there is nothing to split; the index is still coded.
   if (cur <= 1) *split = 0;
   else if (*split >= cur) return Fail("split position out of range");
-  around_.Clear();
+  around_ = U3DSetView();
   corners_.Clear();
   if (cur == 0) return true;
+  // Read by the position's prediction at the end of the update.
+  U3DPrefetch(&m_.positions[3 * static_cast<size_t>(*split)]);
   const U3DSetView faces = s_.adjacency[*split];
   if (!Spend(1 + faces.Size())) return false;
-  around_.Assign(faces);
-  scratch_.clear();
+  around_ = faces;
+  if (attributes_) {
+    for (uint32_t g : faces) U3DPrefetch(&m_.faceShading[g]);
+  }
+  scratch_.resize(3 * faces.Size());
+  uint32_t* corner = scratch_.data();
   for (uint32_t g : faces) {
     const uint32_t* p = &m_.facePositions[3 * static_cast<size_t>(g)];
     for (int c = 0; c < 3; ++c) {
-      if (p[c] != *split) scratch_.push_back(p[c]);
+      *corner = p[c];
+      corner += p[c] != *split;
     }
   }
+  scratch_.resize(static_cast<size_t>(corner - scratch_.data()));
   corners_.AssignUnordered(scratch_);
   // Most of these are among the positions whose normals the update re-codes.
   for (uint32_t p : corners_) s_.adjacency.Prefetch(p);
@@ -377,6 +384,7 @@ bool BlockDecoder::ReadMovedAttributes(uint32_t cur, uint32_t split) {
   for (uint32_t g : moved_) {
     const uint32_t corner = CornerAt(g, split);
     changes_.push_back({&m_.facePositions[3 * static_cast<size_t>(g) + corner], cur});
+    if (!attributes_) continue;
     const uint32_t shading = m_.faceShading[g];
     for (const AttributeSlot& slot : layout_.Slots(shading)) {
       const AttributeCoding& coding = kAttributeCoding[slot.kind];

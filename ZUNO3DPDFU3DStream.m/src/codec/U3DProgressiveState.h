@@ -36,6 +36,7 @@ inline void U3DPrefetch(const void* address) {
 // The members of an ordered set, largest first, as stored somewhere else.
 class U3DSetView {
  public:
+  U3DSetView() : first_(nullptr), size_(0) {}
   U3DSetView(const uint32_t* first, uint32_t size) : first_(first), size_(size) {}
   size_t Size() const { return size_; }
   bool Empty() const { return size_ == 0; }
@@ -55,7 +56,6 @@ class U3DOrderedSet {
  public:
   void Clear() { items_.clear(); }
   // Copies a set (its order is already right).
-  void Assign(const U3DOrderedSet& other) { items_ = other.items_; }
   void Assign(U3DSetView other) { items_.assign(other.begin(), other.end()); }
   // Replaces the contents with `values`, given in any order and with
   // repeats; `values` is used up as scratch.
@@ -88,6 +88,8 @@ class U3DOrderedSet {
     }
     return false;
   }
+  // Appends `value`, which must lie below every member.
+  void PushSmallest(uint32_t value) { items_.push_back(value); }
   // Shifts by hand: the sets are a few items long, too short for memmove.
   void Insert(uint32_t value) {
     const size_t n = items_.size();
@@ -98,17 +100,6 @@ class U3DOrderedSet {
     uint32_t* v = items_.data();
     for (size_t j = n; j > i; --j) v[j] = v[j - 1];
     v[i] = value;
-  }
-  void Erase(uint32_t value) {
-    const size_t n = items_.size();
-    uint32_t* v = items_.data();
-    for (size_t i = 0; i < n; ++i) {
-      if (v[i] == value) {
-        for (size_t j = i + 1; j < n; ++j) v[j - 1] = v[j];
-        items_.pop_back();
-        return;
-      }
-    }
   }
 
  private:
@@ -155,28 +146,62 @@ class U3DFaceLists {
     ++row.size;
   }
 
-  void Erase(uint32_t p, uint32_t face) {
+  // Lists `face`, which lies above every face listed at p or equals the
+  // largest, at p: a face just added to the mesh.
+  void InsertLargest(uint32_t p, uint32_t face) {
     U3DFaceRowTable::Row& row = table_.Rows()[p];
     if (U3DFaceRowTable::Spilled(row)) {
       std::vector<uint32_t>& list = table_.List(row);
-      for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == face) {
-          list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-          return;
-        }
-      }
+      if (list.empty() || list[0] != face) list.insert(list.begin(), face);
       return;
     }
-    for (uint32_t i = 0; i < row.size; ++i) {
-      if (row.items[i] == face) {
-        for (uint32_t j = i + 1; j < row.size; ++j) row.items[j - 1] = row.items[j];
-        --row.size;
-        return;
-      }
+    if (row.size > 0 && row.items[0] == face) return;
+    if (row.size == U3DFaceRowTable::kInline) {
+      std::vector<uint32_t> list(row.items, row.items + row.size);
+      list.insert(list.begin(), face);
+      table_.Spill(row, std::move(list));
+      return;
+    }
+    for (uint32_t j = row.size; j > 0; --j) row.items[j] = row.items[j - 1];
+    row.items[0] = face;
+    ++row.size;
+  }
+
+  // Moves `faces`, all listed at `from`, to `to`, which lists nothing yet.
+  void MoveAll(uint32_t from, uint32_t to, U3DSetView faces) {
+    if (faces.Empty()) return;
+    U3DFaceRowTable::Row& target = table_.Rows()[to];
+    if (faces.Size() <= U3DFaceRowTable::kInline) {
+      for (uint32_t i = 0; i < faces.Size(); ++i) target.items[i] = faces[i];
+      target.size = static_cast<uint32_t>(faces.Size());
+    } else {
+      table_.Spill(target, std::vector<uint32_t>(faces.begin(), faces.end()));
+    }
+    U3DFaceRowTable::Row& source = table_.Rows()[from];
+    if (U3DFaceRowTable::Spilled(source)) {
+      std::vector<uint32_t>& list = table_.List(source);
+      list.resize(KeepAllBut(list.data(), static_cast<uint32_t>(list.size()), faces));
+    } else {
+      source.size = KeepAllBut(source.items, source.size, faces);
     }
   }
 
  private:
+  // Drops from items (largest first) the members of `drop`, all of them
+  // among the items; returns the count left. Both orders are alike, so one
+  // pass over the two does.
+  static uint32_t KeepAllBut(uint32_t* items, uint32_t size, U3DSetView drop) {
+    uint32_t kept = 0;
+    size_t d = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+      if (d < drop.Size() && items[i] == drop[d]) {
+        ++d;
+        continue;
+      }
+      items[kept++] = items[i];
+    }
+    return kept;
+  }
   static void InsertInto(std::vector<uint32_t>& list, uint32_t face) {
     size_t i = 0;
     while (i < list.size() && list[i] > face) ++i;
@@ -221,10 +246,21 @@ void U3DApplySplitAdjacency(U3DProgressiveState& state, const std::vector<uint32
                             std::vector<uint32_t>& scratch, U3DOrderedSet& recoded);
 
 // The positions of the faces around a split whose stay or move flag is
-// already known, on either side: working space of U3DWalkStayMove.
+// already known, on either side, split itself left out: working space of
+// U3DWalkStayMove. Only ever asked whether they hold a position, so they
+// keep repeats and no order.
 struct U3DStayMoveSides {
-  U3DOrderedSet moved, stayed;
+  std::vector<uint32_t> moved, stayed;
 };
+
+// Whether the `size` values from `first` hold `value`; for the few members
+// of a set around one position, where a plain scan is quickest.
+inline bool U3DHolds(const uint32_t* first, size_t size, uint32_t value) {
+  for (size_t i = 0; i < size; ++i) {
+    if (first[i] == value) return true;
+  }
+  return false;
+}
 
 // The stay or move flags of one vertex split, which decoder and encoder must
 // predict alike. Goes through the faces `around` position `split` in order;
@@ -234,32 +270,33 @@ struct U3DStayMoveSides {
 // to the new position, 0 it stays, anything else stops the walk (a damaged
 // stream). `moved` receives the faces that move. Returns false when stopped.
 template <typename Code>
-bool U3DWalkStayMove(const std::vector<uint32_t>& facePositions, uint32_t split, const U3DOrderedSet& around,
+bool U3DWalkStayMove(const std::vector<uint32_t>& facePositions, uint32_t split, U3DSetView around,
                      const U3DOrderedSet& left, const U3DOrderedSet& right, U3DStayMoveSides& sides,
                      U3DOrderedSet& moved, Code code) {
-  sides.moved.Clear();
-  sides.stayed.Clear();
+  // Each face adds at most two positions to one side: room for all, once.
+  sides.moved.resize(2 * around.Size());
+  sides.stayed.resize(2 * around.Size());
+  uint32_t* side[2] = {sides.stayed.data(), sides.moved.data()};
+  size_t sideSize[2] = {0, 0};
   moved.Clear();
   for (uint32_t g : around) {
     const uint32_t* p = &facePositions[3 * static_cast<size_t>(g)];
     const uint32_t s = p[0] == split ? 0 : p[1] == split ? 1 : 2;
-    const uint32_t next = p[(s + 1) % 3];
-    const uint32_t prev = p[(s + 2) % 3];
+    const uint32_t next = p[s == 2 ? 0 : s + 1];
+    const uint32_t prev = p[s == 0 ? 2 : s - 1];
+    // Split is on no side, so only the face's other two corners can match.
     uint32_t prediction = 0;
     if (right.Contains(next)) prediction = 1;
     else if (right.Contains(prev)) prediction = 2;
     else if (left.Contains(next)) prediction = 2;
     else if (left.Contains(prev)) prediction = 1;
-    else if (sides.moved.Contains(p[0]) || sides.moved.Contains(p[1]) || sides.moved.Contains(p[2]))
-      prediction = 3;
-    else if (sides.stayed.Contains(p[0]) || sides.stayed.Contains(p[1]) || sides.stayed.Contains(p[2]))
-      prediction = 4;
+    else if (U3DHolds(side[1], sideSize[1], next) || U3DHolds(side[1], sideSize[1], prev)) prediction = 3;
+    else if (U3DHolds(side[0], sideSize[0], next) || U3DHolds(side[0], sideSize[0], prev)) prediction = 4;
     const uint32_t flag = code(g, prediction);
     if (flag > 1) return false;
-    U3DOrderedSet& side = flag == 1 ? sides.moved : sides.stayed;
-    if (flag == 1) moved.Insert(g);
-    for (int c = 0; c < 3; ++c) side.Insert(p[c]);
-    side.Erase(split);
+    if (flag == 1) moved.PushSmallest(g);  // `around` is largest first
+    if (next != split) side[flag][sideSize[flag]++] = next;
+    if (prev != split) side[flag][sideSize[flag]++] = prev;
   }
   return true;
 }
