@@ -23,7 +23,8 @@ class U3DBlockWorkers {
  public:
   // work(job, worker) finishes a job; `worker` (below the thread count, 0
   // without threads) lets it keep scratch per thread. With threads 0 (or
-  // when none can be started) each job runs at Submit on the caller's thread.
+  // when none can be started) each job runs at Submit on the submitting
+  // thread; then only one thread may submit.
   U3DBlockWorkers(unsigned threads, size_t slots, std::function<void(Job&, unsigned)> work)
       : work_(std::move(work)), slots_(slots < 1 ? 1 : slots) {
     for (size_t i = 0; i < slots_.size(); ++i) free_.push_back(i);
@@ -41,25 +42,29 @@ class U3DBlockWorkers {
 
   unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
 
-  // A free slot, waiting until a worker hands one back. Fill it, then Submit.
-  Job& Next() {
+  // A free slot's number, waiting until a worker hands one back; fill
+  // At(slot), then Submit(slot). Any thread may call these.
+  size_t Acquire() {
     std::unique_lock<std::mutex> lock(mutex_);
     slotFreed_.wait(lock, [this] { return !free_.empty(); });
-    current_ = free_.back();
+    const size_t slot = free_.back();
     free_.pop_back();
-    return slots_[current_];
+    return slot;
   }
+  Job& At(size_t slot) { return slots_[slot]; }
 
-  // Hands the slot Next() gave to the workers.
-  void Submit() {
+  // Hands the slot to the workers.
+  void Submit(size_t slot) {
     if (threads_.empty()) {
-      Run(slots_[current_], 0);
-      free_.push_back(current_);
+      Run(slots_[slot], 0);
+      std::lock_guard<std::mutex> lock(mutex_);
+      free_.push_back(slot);
+      slotFreed_.notify_one();
       return;
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      ready_.push_back(current_);
+      ready_.push_back(slot);
     }
     jobReady_.notify_one();
   }
@@ -107,7 +112,6 @@ class U3DBlockWorkers {
   std::function<void(Job&, unsigned)> work_;
   std::vector<Job> slots_;
   std::vector<size_t> free_, ready_;  // ready_ in submission order
-  size_t current_ = 0;
   std::mutex mutex_;
   std::condition_variable jobReady_, slotFreed_;
   std::vector<std::thread> threads_;

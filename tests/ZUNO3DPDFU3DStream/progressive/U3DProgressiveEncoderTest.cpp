@@ -361,9 +361,11 @@ TEST(ProgressiveEncoderTest, FacetNormalsShadeSmoothExceptAcrossCreases) {
 
 }  // namespace
 
-// Large enough for the blocks to be coded on worker threads: the bytes are
-// those of a single thread (which the round trips above check), for every
-// kind of data the blocks carry.
+// Large enough for the updates to be walked and the blocks coded on worker
+// threads (several walkers, each starting from the mesh the blocks before
+// its own leave, when no colours or texture coordinates are numbered as the
+// walk goes): the bytes are those of a single thread (which the round trips
+// above check), for every kind of data the blocks carry.
 TEST(ProgressiveEncoderTest, WorkerThreadsWriteTheSameBytes) {
   TestMesh faceted = u3dtest::MakeSphere(90, 140, 50.0f);
   {
@@ -395,9 +397,9 @@ TEST(ProgressiveEncoderTest, WorkerThreadsWriteTheSameBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_GT(c.mesh.mesh.ResolutionNow(), 3u * 4096);
-    u3d::U3DProgressiveEncoding encodings[2];
-    const uint32_t threads[2] = {1, 5};
-    for (int i = 0; i < 2; ++i) {
+    u3d::U3DProgressiveEncoding encodings[3];
+    const uint32_t threads[3] = {1, 3, 8};
+    for (int i = 0; i < 3; ++i) {
       u3d::U3DProgressiveEncodeOptions options;
       options.positionBits = c.bits;
       options.facetSmoothingDegrees = c.smoothing;
@@ -407,11 +409,15 @@ TEST(ProgressiveEncoderTest, WorkerThreadsWriteTheSameBytes) {
       ASSERT_TRUE(u3d::U3DEncodeProgressiveMesh(c.mesh.declaration, c.mesh.mesh, options, &encodings[i], error))
           << error;
     }
-    EXPECT_EQ(encodings[0].declaration.normalCount, encodings[1].declaration.normalCount);
-    ASSERT_EQ(encodings[0].blocks.size(), encodings[1].blocks.size());
-    for (size_t b = 0; b < encodings[0].blocks.size(); ++b) {
-      EXPECT_EQ(encodings[0].blocks[b].start, encodings[1].blocks[b].start);
-      ASSERT_EQ(encodings[0].blocks[b].data, encodings[1].blocks[b].data) << "block " << b;
+    for (int i = 1; i < 3; ++i) {
+      SCOPED_TRACE(threads[i]);
+      EXPECT_EQ(encodings[0].declaration.normalCount, encodings[i].declaration.normalCount);
+      EXPECT_EQ(encodings[0].declaration.diffuseCount, encodings[i].declaration.diffuseCount);
+      ASSERT_EQ(encodings[0].blocks.size(), encodings[i].blocks.size());
+      for (size_t b = 0; b < encodings[0].blocks.size(); ++b) {
+        EXPECT_EQ(encodings[0].blocks[b].start, encodings[i].blocks[b].start);
+        ASSERT_EQ(encodings[0].blocks[b].data, encodings[i].blocks[b].data) << "block " << b;
+      }
     }
   }
 }
