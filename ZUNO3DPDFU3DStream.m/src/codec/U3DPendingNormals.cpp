@@ -11,6 +11,7 @@
 
 #include "U3DProgressiveArithmetic.h"
 #include "U3DProgressiveNormals.h"
+#include "U3DProgressiveState.h"
 
 namespace u3d {
 namespace {
@@ -37,8 +38,8 @@ unsigned UsableProcessors() {
 
 class RangeWorker {
  public:
-  RangeWorker(const U3DPendingNormals& pending, const float* positions, float step, float* normals)
-      : pending_(pending), positions_(positions), step_(step), normals_(normals) {}
+  RangeWorker(const U3DPendingNormals& pending, const U3DMeshNow& mesh, float step, float* normals)
+      : pending_(pending), mesh_(mesh), step_(step), normals_(normals) {}
 
   // Works out the groups [begin, end); false when memory ran out (nothing
   // else can fail), with some of them written.
@@ -55,14 +56,20 @@ class RangeWorker {
   }
 
  private:
+  void AddFace(const uint32_t* p) {
+    const float* positions = mesh_.positions;
+    U3DVec3f normal;
+    if (U3DFaceNormal(positions + 3 * static_cast<size_t>(p[0]), positions + 3 * static_cast<size_t>(p[1]),
+                      positions + 3 * static_cast<size_t>(p[2]), &normal))
+      faceNormals_.push_back(normal);
+  }
+
   void WorkOut(const Group& g) {
     faceNormals_.clear();
-    for (uint32_t j = 0; j < g.faceCount; ++j) {
-      const uint32_t* p = pending_.faces[g.faceOffset + j].position;
-      U3DVec3f normal;
-      if (U3DFaceNormal(positions_ + 3 * static_cast<size_t>(p[0]), positions_ + 3 * static_cast<size_t>(p[1]),
-                        positions_ + 3 * static_cast<size_t>(p[2]), &normal))
-        faceNormals_.push_back(normal);
+    if (g.faceOffset == U3DPendingNormals::kOpen) {
+      for (uint32_t f : (*mesh_.faces)[g.position]) AddFace(mesh_.facePositions + 3 * static_cast<size_t>(f));
+    } else {
+      for (uint32_t j = 0; j < g.faceCount; ++j) AddFace(pending_.faces[g.faceOffset + j].position);
     }
     U3DPredictNormals(faceNormals_.data(), faceNormals_.size(), g.count, &predictions_, &scratch_);
     for (uint32_t e = 0; e < g.count; ++e) {
@@ -75,7 +82,7 @@ class RangeWorker {
   }
 
   const U3DPendingNormals& pending_;
-  const float* positions_;
+  const U3DMeshNow mesh_;
   const float step_;
   float* normals_;
   std::vector<U3DVec3f> faceNormals_, predictions_;
@@ -110,7 +117,7 @@ class Joiner {
 
 }  // namespace
 
-void U3DWorkOutPendingNormals(const U3DPendingNormals& pending, const float* positions, float step,
+void U3DWorkOutPendingNormals(const U3DPendingNormals& pending, const U3DMeshNow& mesh, float step,
                               float* normals, unsigned threads) {
   uint64_t total = 0;
   for (size_t i = 0; i < pending.groups.size(); ++i) {
@@ -125,7 +132,7 @@ void U3DWorkOutPendingNormals(const U3DPendingNormals& pending, const float* pos
   // Each run writes only its own groups' normals, so the runs share nothing
   // but what they read. A run whose thread could not start or whose worker
   // ran out of memory is done again here.
-  std::vector<RangeWorker> workers(threads, RangeWorker(pending, positions, step, normals));
+  std::vector<RangeWorker> workers(threads, RangeWorker(pending, mesh, step, normals));
   std::vector<char> done(threads, 0);
   {
     Joiner joiner;

@@ -100,7 +100,12 @@ class BlockDecoder {
   bool ReadCornerValue(AttributeKind kind, uint32_t layer, uint32_t p, uint32_t* value);
   void Bookkeeping(uint32_t cur, uint32_t split, uint32_t firstNew, uint32_t newFaces);
   bool ReadPosition(uint32_t cur, uint32_t split);
-  bool ReadNormals();
+  bool ReadNormals(uint32_t cur, uint32_t split, uint32_t firstNew);
+  // The open groups whose faces or corners this update changed (before
+  // ReadNormals opens new ones), and, after it, writing down the faces of
+  // those still used as they were before the update.
+  void FindStaleGroups(uint32_t cur, uint32_t split, uint32_t firstNew);
+  void CloseStaleGroups(uint32_t cur, uint32_t split, uint32_t firstNew);
   // At the end of a block: works out the pending normals some face uses
   // when the mesh is complete, else drops the unused ones.
   void SettleNormals(bool complete);
@@ -143,6 +148,10 @@ class BlockDecoder {
   std::vector<PendingChange> changes_;
   std::vector<uint32_t> scratch_;
   std::vector<uint32_t> indices_;  // normal indices of the faces at one position
+  struct StaleGroup {
+    uint32_t position, group;
+  };
+  std::vector<StaleGroup> stale_;
 };
 
 bool BlockDecoder::Fail(const char* what) {
@@ -241,7 +250,7 @@ bool BlockDecoder::Update(uint32_t cur) {
   Bookkeeping(cur, split, firstNew, newFaces);
   if (!ReadPosition(cur, split)) return false;
   for (const PendingChange& change : changes_) *change.corner = change.value;
-  if (!d_.NormalsExcluded() && !ReadNormals()) return false;
+  if (!d_.NormalsExcluded() && !ReadNormals(cur, split, firstNew)) return false;
   return true;
 }
 
@@ -485,7 +494,67 @@ bool BlockDecoder::ReadPosition(uint32_t cur, uint32_t split) {
   return true;
 }
 
-bool BlockDecoder::ReadNormals() {
+void BlockDecoder::FindStaleGroups(uint32_t cur, uint32_t split, uint32_t firstNew) {
+  U3DPendingNormals& pending = s_.pending;
+  if (pending.openGroup.size() < m_.ResolutionNow())
+    pending.openGroup.resize(m_.ResolutionNow(), U3DPendingNormals::kNoGroup);
+  stale_.clear();
+  // The faces listed at split, the third corners of new faces, and every
+  // corner of a moved face: nothing else changes in an update.
+  if (cur == 0 || (moved_.Empty() && firstNew == m_.FaceCount())) return;
+  auto note = [&](uint32_t p) {
+    const uint32_t group = p == cur ? U3DPendingNormals::kNoGroup : pending.openGroup[p];
+    if (group == U3DPendingNormals::kNoGroup) return;
+    for (const StaleGroup& seen : stale_) {
+      if (seen.group == group) return;
+    }
+    stale_.push_back({p, group});
+  };
+  note(split);
+  for (uint32_t g : moved_) {
+    for (int c = 0; c < 3; ++c) note(m_.facePositions[3 * static_cast<size_t>(g) + c]);
+  }
+  for (uint32_t f = firstNew; f < m_.FaceCount(); ++f) {
+    for (int c = 0; c < 3; ++c) note(m_.facePositions[3 * static_cast<size_t>(f) + c]);
+  }
+}
+
+void BlockDecoder::CloseStaleGroups(uint32_t cur, uint32_t split, uint32_t firstNew) {
+  U3DPendingNormals& pending = s_.pending;
+  for (const StaleGroup& stale : stale_) {
+    if (pending.openGroup[stale.position] == stale.group) pending.openGroup[stale.position] = U3DPendingNormals::kNoGroup;
+    // Unused now, never used again: nothing to write down.
+    if (pending.users[stale.group] == 0) continue;
+    // Before the update the position had its faces of now but the new ones,
+    // and split had the moved faces too, whose corner at cur was at split.
+    U3DPendingNormals::Group& g = pending.groups[stale.group];
+    g.faceOffset = static_cast<uint32_t>(pending.faces.size());
+    const U3DSetView now = s_.adjacency[stale.position];
+    const bool withMoved = stale.position == split;
+    const uint32_t* a = now.begin();
+    const uint32_t* m = moved_.begin();
+    for (;;) {
+      while (a != now.end() && *a >= firstNew) ++a;
+      uint32_t f;
+      if (withMoved && m != moved_.end() && (a == now.end() || *m >= *a)) {
+        f = *m++;
+        if (a != now.end() && *a == f) ++a;
+      } else if (a != now.end()) {
+        f = *a++;
+      } else {
+        break;
+      }
+      const uint32_t* p = &m_.facePositions[3 * static_cast<size_t>(f)];
+      U3DPendingNormals::FaceCorners corners{{p[0], p[1], p[2]}};
+      for (uint32_t& corner : corners.position) corner = corner == cur ? split : corner;
+      pending.faces.push_back(corners);
+    }
+    g.faceCount = static_cast<uint32_t>(pending.faces.size()) - g.faceOffset;
+  }
+}
+
+bool BlockDecoder::ReadNormals(uint32_t cur, uint32_t split, uint32_t firstNew) {
+  if (normalValues_) FindStaleGroups(cur, split, firstNew);
   // The faces around the positions of J lie anywhere in memory: ask for
   // all of them at once rather than one miss after another.
   for (uint32_t q : recoded_) {
@@ -506,18 +575,17 @@ bool BlockDecoder::ReadNormals() {
     // Most of these normals are re-coded by later updates before any face
     // keeps them, so their values are worked out at the end of the block,
     // and only for groups some face corner still uses. What the values
-    // depend on (the corners of the faces around q now) is kept until then.
+    // depend on (the faces around q now) stays in the mesh until an update
+    // changes it.
     U3DPendingNormals& pending = s_.pending;
     const uint32_t base = static_cast<uint32_t>(m_.normals.size() / 3);
     const uint32_t group = static_cast<uint32_t>(pending.groups.size());
     U3DPendingNormals::Group g{base, k, static_cast<uint32_t>(pending.faces.size()), 0,
-                               static_cast<uint32_t>(pending.rotations.size())};
+                               static_cast<uint32_t>(pending.rotations.size()), q};
     if (k > 0 && normalValues_) {
-      for (uint32_t f : faces) {
-        const uint32_t* p = &m_.facePositions[3 * static_cast<size_t>(f)];
-        pending.faces.push_back({{p[0], p[1], p[2]}});
-      }
+      g.faceOffset = U3DPendingNormals::kOpen;
       g.faceCount = static_cast<uint32_t>(faces.Size());
+      pending.openGroup[q] = group;
     }
     // The groups of the normals these corners give up are looked up below;
     // fetched while the rotations are read.
@@ -557,13 +625,17 @@ bool BlockDecoder::ReadNormals() {
     }
     pending.users[group] += static_cast<uint32_t>(faces.Size());
   }
+  if (normalValues_) CloseStaleGroups(cur, split, firstNew);
   return true;
 }
 
 void BlockDecoder::SettleNormals(bool complete) {
   U3DPendingNormals& pending = s_.pending;
   if (complete) {
-    if (normalValues_) U3DWorkOutPendingNormals(pending, m_.positions.data(), d_.inverseQuant[1], m_.normals.data());
+    if (normalValues_) {
+      const U3DMeshNow now{m_.positions.data(), m_.facePositions.data(), &s_.adjacency};
+      U3DWorkOutPendingNormals(pending, now, d_.inverseQuant[1], m_.normals.data());
+    }
     pending = U3DPendingNormals();
     return;
   }
@@ -578,7 +650,8 @@ void BlockDecoder::SettleNormals(bool complete) {
     U3DPendingNormals::Group g = pending.groups[i];
     if (pending.users[i] == 0) continue;
     renumber[i] = static_cast<uint32_t>(groupsKept);
-    if (g.faceOffset != facesKept) {
+    const bool open = g.faceOffset == U3DPendingNormals::kOpen;
+    if (!open && g.faceOffset != facesKept) {
       std::copy(pending.faces.begin() + g.faceOffset, pending.faces.begin() + g.faceOffset + g.faceCount,
                 pending.faces.begin() + static_cast<std::ptrdiff_t>(facesKept));
     }
@@ -586,9 +659,11 @@ void BlockDecoder::SettleNormals(bool complete) {
       std::copy(pending.rotations.begin() + g.rotationOffset, pending.rotations.begin() + g.rotationOffset + g.count,
                 pending.rotations.begin() + static_cast<std::ptrdiff_t>(rotationsKept));
     }
-    g.faceOffset = static_cast<uint32_t>(facesKept);
+    if (!open) {
+      g.faceOffset = static_cast<uint32_t>(facesKept);
+      facesKept += g.faceCount;
+    }
     g.rotationOffset = static_cast<uint32_t>(rotationsKept);
-    facesKept += g.faceCount;
     rotationsKept += g.count;
     pending.users[groupsKept] = pending.users[i];
     pending.groups[groupsKept++] = g;
@@ -599,6 +674,9 @@ void BlockDecoder::SettleNormals(bool complete) {
   pending.rotations.resize(rotationsKept);
   size_t unused = 0;  // leading normals no group holds any more
   for (uint32_t& group : pending.groupOf) {
+    if (group != U3DPendingNormals::kNoGroup) group = renumber[group];
+  }
+  for (uint32_t& group : pending.openGroup) {
     if (group != U3DPendingNormals::kNoGroup) group = renumber[group];
   }
   while (unused < pending.groupOf.size() && pending.groupOf[unused] == U3DPendingNormals::kNoGroup) ++unused;

@@ -7,6 +7,7 @@
 #include "U3DPendingNormals.h"
 #include "U3DProgressiveArithmetic.h"
 #include "U3DProgressiveNormals.h"
+#include "U3DProgressiveState.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ uint32_t Bits(float value) {
 
 struct PendingCase {
   std::vector<float> positions;
+  // The faces of the open groups, around positions of their own.
+  std::vector<uint32_t> facePositions;
+  u3d::U3DFaceLists faceLists;
   float step = 1.0f / 4096;
   U3DPendingNormals pending;
   uint32_t normals = 0;
@@ -29,7 +33,7 @@ struct PendingCase {
 
 // Groups of 0 to 9 faces around random positions, some of them degenerate
 // (two equal corners, or three in a line), with 1 to 3 normals each; every
-// fifth group is used by no face.
+// fifth group is used by no face, every third is open.
 PendingCase MakeCase(uint32_t groups) {
   PendingCase c;
   std::mt19937 random(7);
@@ -38,10 +42,12 @@ PendingCase MakeCase(uint32_t groups) {
   for (uint32_t i = 0; i < 3 * positions; ++i) c.positions.push_back(coordinate(random));
   for (int k = 0; k < 3; ++k) c.positions[3 * 2 + k] = (c.positions[k] + c.positions[3 + k]) / 2;  // 0, 2, 1 in a line
   U3DPendingNormals& p = c.pending;
+  c.faceLists.Reset(groups);
   for (uint32_t g = 0; g < groups; ++g) {
     const uint32_t count = 1 + random() % 3, faces = random() % 10;
-    p.groups.push_back({c.normals, count, static_cast<uint32_t>(p.faces.size()), faces,
-                        static_cast<uint32_t>(p.rotations.size())});
+    const bool open = g % 3 == 1;
+    p.groups.push_back({c.normals, count, open ? U3DPendingNormals::kOpen : static_cast<uint32_t>(p.faces.size()),
+                        faces, static_cast<uint32_t>(p.rotations.size()), g});
     p.users.push_back(g % 5 == 4 ? 0 : 1 + g % 3);
     c.normals += count;
     for (uint32_t f = 0; f < faces; ++f) {
@@ -50,7 +56,12 @@ PendingCase MakeCase(uint32_t groups) {
                                                static_cast<uint32_t>(random() % positions)}};
       if (random() % 8 == 0) corners.position[2] = corners.position[0];
       if (random() % 8 == 0) corners = {{0, 2, 1}};
-      p.faces.push_back(corners);
+      if (open) {
+        c.faceLists.Insert(g, static_cast<uint32_t>(c.facePositions.size() / 3));
+        c.facePositions.insert(c.facePositions.end(), corners.position, corners.position + 3);
+      } else {
+        p.faces.push_back(corners);
+      }
     }
     for (uint32_t e = 0; e < count; ++e) {
       p.rotations.push_back({static_cast<uint8_t>(random() % 16),
@@ -64,7 +75,8 @@ PendingCase MakeCase(uint32_t groups) {
 std::vector<uint32_t> WorkOut(const PendingCase& c, unsigned threads) {
   std::vector<float> normals(3 * static_cast<size_t>(c.normals));
   for (float& v : normals) std::memcpy(&v, &kUntouched, sizeof v);
-  u3d::U3DWorkOutPendingNormals(c.pending, c.positions.data(), c.step, normals.data(), threads);
+  const u3d::U3DMeshNow now{c.positions.data(), c.facePositions.data(), &c.faceLists};
+  u3d::U3DWorkOutPendingNormals(c.pending, now, c.step, normals.data(), threads);
   std::vector<uint32_t> bits;
   for (float v : normals) bits.push_back(Bits(v));
   return bits;
@@ -81,11 +93,15 @@ std::vector<uint32_t> OneByOne(const PendingCase& c) {
     const U3DPendingNormals::Group& g = p.groups[i];
     if (p.users[i] == 0) continue;
     faceNormals.clear();
-    for (uint32_t f = 0; f < g.faceCount; ++f) {
-      const uint32_t* q = p.faces[g.faceOffset + f].position;
+    auto add = [&](const uint32_t* q) {
       u3d::U3DVec3f n;
       if (u3d::U3DFaceNormal(&c.positions[3 * q[0]], &c.positions[3 * q[1]], &c.positions[3 * q[2]], &n))
         faceNormals.push_back(n);
+    };
+    if (g.faceOffset == U3DPendingNormals::kOpen) {
+      for (uint32_t f : c.faceLists[g.position]) add(&c.facePositions[3 * f]);
+    } else {
+      for (uint32_t f = 0; f < g.faceCount; ++f) add(p.faces[g.faceOffset + f].position);
     }
     u3d::U3DPredictNormals(faceNormals, g.count, &predictions, &scratch);
     for (uint32_t e = 0; e < g.count; ++e) {
@@ -128,7 +144,7 @@ TEST(PendingNormalsTest, EveryThreadWorksAtFullPrecisionWhenTheCallerIsAt53Bits)
   c.step = 16777213.0f / 16777216.0f;
   U3DPendingNormals& p = c.pending;
   p.groups.push_back({c.normals++, 1, static_cast<uint32_t>(p.faces.size()), 1,
-                      static_cast<uint32_t>(p.rotations.size())});
+                      static_cast<uint32_t>(p.rotations.size()), 0});
   p.users.push_back(1);
   p.faces.push_back({{corner, corner + 1, corner + 2}});
   p.rotations.push_back({0, {0, 0, 3098192554u}});
