@@ -36,15 +36,19 @@ float Distance2(const std::vector<float>& p, uint32_t a, uint32_t b) {
 }
 
 // Per vertex, its faces in no particular order (a removed face's place is
-// taken by the last one), in rows of one cache line (U3DFaceRowTable).
+// taken by the last one), in rows of one cache line (U3DFaceRowTable). The
+// counts are kept apart as well: each round of the collapses sorts every
+// vertex by its count, and a dense array of them is a small part of the
+// rows' memory to read.
 class FaceRows {
  public:
-  explicit FaceRows(uint32_t vertices) { table_.Rows().resize(vertices); }
-  uint32_t Size(uint32_t v) const { return table_.Size(v); }
-  bool Empty(uint32_t v) const { return Size(v) == 0; }
+  explicit FaceRows(uint32_t vertices) : count_(vertices, 0) { table_.Rows().resize(vertices); }
+  uint32_t Size(uint32_t v) const { return count_[v]; }
+  bool Empty(uint32_t v) const { return count_[v] == 0; }
   const uint32_t* Begin(uint32_t v) const { return table_.Data(v); }
-  const uint32_t* End(uint32_t v) const { return Begin(v) + Size(v); }
+  const uint32_t* End(uint32_t v) const { return Begin(v) + count_[v]; }
   void Push(uint32_t v, uint32_t face) {
+    ++count_[v];
     U3DFaceRowTable::Row& row = table_.Rows()[v];
     if (U3DFaceRowTable::Spilled(row)) return table_.List(row).push_back(face);
     if (row.size == U3DFaceRowTable::kInline) {
@@ -63,20 +67,26 @@ class FaceRows {
       if (it != list.end()) {
         *it = list.back();
         list.pop_back();
+        --count_[v];
       }
       return;
     }
     for (uint32_t i = 0; i < row.size; ++i) {
       if (row.items[i] == face) {
         row.items[i] = row.items[--row.size];
+        --count_[v];
         return;
       }
     }
   }
-  void Clear(uint32_t v) { table_.Empty(v); }
+  void Clear(uint32_t v) {
+    table_.Empty(v);
+    count_[v] = 0;
+  }
 
  private:
   U3DFaceRowTable table_;
+  std::vector<uint32_t> count_;
 };
 
 // Rows of (update, item) pairs gathered in any order, grouped by update.

@@ -64,6 +64,8 @@ class MeshEncoder {
   void ChooseThreads(uint32_t positions, unsigned* walkers, unsigned* coders) const;
   // Walks every update, block by block, and codes the blocks.
   bool CodeUpdates(uint32_t positions);
+  // The first block of each of `walkers` walkers, and the block count.
+  std::vector<size_t> WalkerRanges(uint32_t positions, unsigned walkers) const;
   // Walks blocks [first, last) with `walker`, handing each to `coders`.
   void WalkBlocks(U3DUpdateWalker& walker, size_t first, size_t last, U3DBlockWorkers<U3DBlockJob>& coders);
   // Codes a block's recorded values into its bytes; runs on a coder.
@@ -373,6 +375,48 @@ void MeshEncoder::WalkBlocks(U3DUpdateWalker& walker, size_t first, size_t last,
   }
 }
 
+std::vector<size_t> MeshEncoder::WalkerRanges(uint32_t positions, unsigned walkers) const {
+  // An update costs more the larger the mesh it meets (its faces spread over
+  // more memory), and a walker starting at update s first rebuilds the mesh
+  // the s updates before leave: as measured on large meshes, about
+  // 1 + 0.8 x per update at x = u / positions, and 0.19 per position to rebuild
+  // (in walks of one update). The ranges are chosen for equal shares.
+  const std::vector<U3DProgressiveBlockData>& b = out_->blocks;
+  const size_t blocks = b.size();
+  auto walked = [positions](uint32_t u) {
+    const double x = static_cast<double>(u) / positions;
+    return x + 0.4 * x * x;
+  };
+  auto cost = [&](size_t from, size_t to) {
+    return 0.19 * b[from].start / positions + walked(b[to - 1].end) - walked(b[from].start);
+  };
+  // The smallest share that lets `walkers` ranges cover every block.
+  std::vector<size_t> first(walkers + 1, blocks);
+  first[0] = 0;
+  double low = 0, high = cost(0, blocks);
+  for (int step = 0; step < 40; ++step) {
+    const double share = (low + high) / 2;
+    size_t next = 0;
+    for (unsigned w = 0; w < walkers && next < blocks; ++w) {
+      size_t end = next + 1;
+      while (end < blocks && cost(next, end + 1) <= share) ++end;
+      next = end;
+    }
+    (next >= blocks ? high : low) = share;
+  }
+  size_t next = 0;
+  for (unsigned w = 0; w < walkers; ++w) {
+    first[w] = next;
+    if (next < blocks) {
+      size_t end = next + 1;
+      while (end < blocks && cost(next, end + 1) <= high) ++end;
+      next = w + 1 == walkers ? blocks : end;
+    }
+  }
+  first[walkers] = blocks;
+  return first;
+}
+
 bool MeshEncoder::CodeUpdates(uint32_t positions) {
   const uint64_t perBlock = std::max(1u, options_.updatesPerBlock);
   const size_t blocks = static_cast<size_t>((positions + perBlock - 1) / perBlock);
@@ -400,12 +444,12 @@ bool MeshEncoder::CodeUpdates(uint32_t positions) {
   // Without coder threads blocks are coded as they are submitted, by one walker.
   if (coders.Threads() == 0) walkerCount = 1;
   // Walker w takes blocks [first[w], first[w + 1]); the first walks on this thread.
-  std::vector<size_t> first(walkerCount + 1);
-  for (unsigned w = 0; w <= walkerCount; ++w) first[w] = blocks * w / walkerCount;
+  const std::vector<size_t> first = WalkerRanges(positions, walkerCount);
   std::vector<std::unique_ptr<U3DUpdateWalker>> walkers;
   std::vector<uint8_t> thrown(walkerCount, 0);
   for (unsigned w = 0; w < walkerCount; ++w) walkers.push_back(std::make_unique<U3DUpdateWalker>(inputs_));
   auto walk = [&](unsigned w) {
+    if (first[w] == first[w + 1]) return;
     try {
       const U3DExtendedPrecisionScope precision;
       const uint32_t start = out_->blocks[first[w]].start, end = out_->blocks[first[w + 1] - 1].end;

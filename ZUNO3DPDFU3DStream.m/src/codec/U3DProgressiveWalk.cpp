@@ -90,10 +90,20 @@ void U3DUpdateWalker::Resume(uint32_t start, uint32_t end) {
       dec_.facePositions[3 * static_cast<size_t>(g) + CornerAt(g, split)] = cur;
     }
   }
-  // Each position's faces, largest first: listed from the last face down.
-  for (uint32_t p = 0; p < start; ++p) state_.adjacency.Append();
+  // Each position's faces, largest first: gathered from the last face down
+  // into one array by position, then listed row after row (inserting face
+  // by face would visit the rows all over).
+  std::vector<uint32_t> first(static_cast<size_t>(start) + 1, 0);
+  for (size_t i = 0; i < 3 * static_cast<size_t>(made); ++i) ++first[dec_.facePositions[i] + 1];
+  for (uint32_t p = 0; p < start; ++p) first[p + 1] += first[p];
+  std::vector<uint32_t> listed(first[start]);
+  std::vector<uint32_t> fill(first.begin(), first.end() - 1);
   for (uint32_t e = made; e-- > 0;) {
-    for (int c = 0; c < 3; ++c) state_.adjacency.Insert(dec_.facePositions[3 * static_cast<size_t>(e) + c], e);
+    for (int c = 0; c < 3; ++c) listed[fill[dec_.facePositions[3 * static_cast<size_t>(e) + c]]++] = e;
+  }
+  for (uint32_t p = 0; p < start; ++p) {
+    state_.adjacency.Append();
+    for (uint32_t i = first[p]; i < first[p + 1]; ++i) state_.adjacency.Insert(p, listed[i]);
   }
 }
 
