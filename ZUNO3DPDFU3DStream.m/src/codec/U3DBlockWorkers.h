@@ -42,11 +42,24 @@ class U3DBlockWorkers {
 
   unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
 
-  // A free slot's number, waiting until a worker hands one back; fill
-  // At(slot), then Submit(slot). Any thread may call these.
-  size_t Acquire() {
+  // A free slot's number; fill At(slot), then Submit(slot). Any thread may
+  // call these. While every slot is taken the caller finishes waiting jobs
+  // itself (as worker `helper`, a number of its own beside the threads'),
+  // so that a slow worker holds nobody up.
+  size_t Acquire(unsigned helper) {
     std::unique_lock<std::mutex> lock(mutex_);
-    slotFreed_.wait(lock, [this] { return !free_.empty(); });
+    while (free_.empty()) {
+      if (ready_.empty()) {
+        slotFreed_.wait(lock);
+        continue;
+      }
+      const size_t slot = ready_.front();
+      ready_.erase(ready_.begin());
+      lock.unlock();
+      Run(slots_[slot], helper);
+      lock.lock();
+      free_.push_back(slot);
+    }
     const size_t slot = free_.back();
     free_.pop_back();
     return slot;

@@ -67,7 +67,10 @@ class MeshEncoder {
   // The first block of each of `walkers` walkers, and the block count.
   std::vector<size_t> WalkerRanges(uint32_t positions, unsigned walkers) const;
   // Walks blocks [first, last) with `walker`, handing each to `coders`.
-  void WalkBlocks(U3DUpdateWalker& walker, size_t first, size_t last, U3DBlockWorkers<U3DBlockJob>& coders);
+  // Blocks waiting when no slot is free are coded by the walker's thread,
+  // as coder number `helper`.
+  void WalkBlocks(U3DUpdateWalker& walker, size_t first, size_t last, U3DBlockWorkers<U3DBlockJob>& coders,
+                  unsigned helper);
   // Codes a block's recorded values into its bytes; runs on a coder.
   void CodeBlock(U3DBlockJob& job, unsigned coder);
 
@@ -364,9 +367,9 @@ void MeshEncoder::ChooseThreads(uint32_t positions, unsigned* walkers, unsigned*
 }
 
 void MeshEncoder::WalkBlocks(U3DUpdateWalker& walker, size_t first, size_t last,
-                             U3DBlockWorkers<U3DBlockJob>& coders) {
+                             U3DBlockWorkers<U3DBlockJob>& coders, unsigned helper) {
   for (size_t b = first; b < last; ++b) {
-    const size_t slot = coders.Acquire();
+    const size_t slot = coders.Acquire(helper);
     walker.BeginBlock(coders.At(slot), static_cast<uint32_t>(b));
     bool ok = true;
     for (uint32_t cur = out_->blocks[b].start; ok && cur < out_->blocks[b].end; ++cur) ok = walker.Update(cur);
@@ -379,16 +382,16 @@ std::vector<size_t> MeshEncoder::WalkerRanges(uint32_t positions, unsigned walke
   // An update costs more the larger the mesh it meets (its faces spread over
   // more memory), and a walker starting at update s first rebuilds the mesh
   // the s updates before leave: as measured on large meshes, about
-  // 1 + 0.8 x per update at x = u / positions, and 0.19 per position to rebuild
+  // 1 + 0.4 x per update at x = u / positions, and 0.12 per position to rebuild
   // (in walks of one update). The ranges are chosen for equal shares.
   const std::vector<U3DProgressiveBlockData>& b = out_->blocks;
   const size_t blocks = b.size();
   auto walked = [positions](uint32_t u) {
     const double x = static_cast<double>(u) / positions;
-    return x + 0.4 * x * x;
+    return x + 0.2 * x * x;
   };
   auto cost = [&](size_t from, size_t to) {
-    return 0.19 * b[from].start / positions + walked(b[to - 1].end) - walked(b[from].start);
+    return 0.12 * b[from].start / positions + walked(b[to - 1].end) - walked(b[from].start);
   };
   // The smallest share that lets `walkers` ranges cover every block.
   std::vector<size_t> first(walkers + 1, blocks);
@@ -436,7 +439,8 @@ bool MeshEncoder::CodeUpdates(uint32_t positions) {
   normalSettings_.normalStep = out_->declaration.inverseQuant[1];
   normalSettings_.smoothing = !inputs_.facetCorners.empty();
   normalSettings_.smoothingCosine = smoothingCosine_;
-  for (unsigned t = 0; t < std::max(1u, coderCount); ++t)
+  // One for each coder thread and one for each walker that codes while it waits.
+  for (unsigned t = 0; t < coderCount + walkerCount; ++t)
     normalWriters_.push_back(std::make_unique<U3DFinalNormalWriter>(normalSettings_));
   // Two blocks per walker beyond the coders' let the walks go on while they code.
   U3DBlockWorkers<U3DBlockJob> coders(coderCount, coderCount + 2 * walkerCount,
@@ -454,7 +458,7 @@ bool MeshEncoder::CodeUpdates(uint32_t positions) {
       const U3DExtendedPrecisionScope precision;
       const uint32_t start = out_->blocks[first[w]].start, end = out_->blocks[first[w + 1] - 1].end;
       walkers[w]->Resume(start, end);
-      WalkBlocks(*walkers[w], first[w], first[w + 1], coders);
+      WalkBlocks(*walkers[w], first[w], first[w + 1], coders, coders.Threads() + w);
     } catch (...) {
       thrown[w] = 1;
     }
