@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "U3DFaceRowTable.h"
@@ -58,21 +59,25 @@ class U3DOrderedSet {
   // Copies a set (its order is already right).
   void Assign(U3DSetView other) { items_.assign(other.begin(), other.end()); }
   // Replaces the contents with `values`, given in any order and with
-  // repeats; `values` is used up as scratch.
-  void AssignUnordered(std::vector<uint32_t>& values) {
-    // Small: an insertion sort beats the general one.
-    uint32_t* v = values.data();
+  // repeats.
+  void AssignUnordered(const std::vector<uint32_t>& values) {
+    // Each value goes in among the distinct ones so far. Around a position
+    // most values come twice (a neighbour is a corner of two of its faces),
+    // so this moves fewer than sorting them all and dropping repeats after.
     const size_t n = values.size();
-    for (size_t i = 1; i < n; ++i) {
-      const uint32_t x = v[i];
-      size_t j = i;
-      for (; j > 0 && v[j - 1] < x; --j) v[j] = v[j - 1];
-      v[j] = x;
-    }
-    items_.clear();
+    items_.resize(n);
+    uint32_t* out = items_.data();
+    size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (i == 0 || v[i] != v[i - 1]) items_.push_back(v[i]);
+      const uint32_t x = values[i];
+      size_t j = kept;
+      while (j > 0 && out[j - 1] < x) --j;
+      if (j > 0 && out[j - 1] == x) continue;
+      for (size_t k = kept; k > j; --k) out[k] = out[k - 1];
+      out[j] = x;
+      ++kept;
     }
+    items_.resize(kept);
   }
   size_t Size() const { return items_.size(); }
   bool Empty() const { return items_.empty(); }
@@ -162,7 +167,8 @@ class U3DFaceLists {
       table_.Spill(row, std::move(list));
       return;
     }
-    for (uint32_t j = row.size; j > 0; --j) row.items[j] = row.items[j - 1];
+    // The whole row shifts, a constant size: a few vector moves, no call.
+    std::memmove(row.items + 1, row.items, sizeof row.items - sizeof row.items[0]);
     row.items[0] = face;
     ++row.size;
   }
