@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "U3DBitWriter.h"
@@ -55,7 +57,8 @@ class MeshEncoder {
   bool ChooseSteps();
   void FindFacetCorners();
   // Fills the walk's inputs that follow from the plan.
-  void Prepare(uint32_t positions);
+  // False when memory ran out.
+  bool Prepare(uint32_t positions);
   // Fills sourceCorner and cornerNormal from the plan, for every face at
   // once: the walk then reads them in order.
   void PlaceCorners(uint32_t positions);
@@ -288,7 +291,7 @@ bool MeshEncoder::Run() {
   const uint32_t positions = static_cast<uint32_t>(weldSource_.size());
   U3DPlanSplits(welded_, positions, keptCorners_, &plan_);
   if (layout_.HasNormals() && options_.facetSmoothingDegrees > 0) FindFacetCorners();
-  Prepare(positions);
+  if (!Prepare(positions)) return Fail("out of memory while preparing the updates");
   if (!CodeUpdates(positions)) return false;
 
   U3DMeshDeclaration& d = out_->declaration;
@@ -316,7 +319,32 @@ bool MeshEncoder::Run() {
   return true;
 }
 
-void MeshEncoder::Prepare(uint32_t positions) {
+bool MeshEncoder::Prepare(uint32_t positions) {
+  // The faces' corners are placed beside the rest, on a thread of their own
+  // when the mesh is large enough for threads.
+  bool cornersPlaced = false;
+  auto placeCorners = [this, positions, &cornersPlaced] {
+    try {
+      PlaceCorners(positions);
+      cornersPlaced = true;
+    } catch (const std::bad_alloc&) {
+    }
+  };
+  std::thread corners;
+  unsigned walkers = 0, coders = 0;
+  ChooseThreads(positions, &walkers, &coders);
+  if (coders > 0) {
+    try {
+      corners = std::thread(placeCorners);
+    } catch (const std::system_error&) {
+    }
+  }
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() {
+      if (t.joinable()) t.join();
+    }
+  } joiner{corners};
   inputs_.source = &src_;
   inputs_.layout = &layout_;
   inputs_.plan = &plan_;
@@ -337,8 +365,13 @@ void MeshEncoder::Prepare(uint32_t positions) {
     inputs_.movedFaces.resize(plan_.moved.size());
     for (size_t e = 0; e < plan_.moved.size(); ++e) inputs_.movedFaces[e] = faceNumber[plan_.moved[e]];
   }
-  PlaceCorners(positions);
-  if (!layout_.HasNormals()) return;
+  if (corners.joinable()) {
+    corners.join();
+  } else {
+    placeCorners();
+  }
+  if (!cornersPlaced) return false;
+  if (!layout_.HasNormals()) return true;
   std::vector<uint32_t>& start = inputs_.finalStart;
   start.assign(static_cast<size_t>(positions) + 1, 0);
   for (uint32_t q = 0; q < positions; ++q) {
@@ -350,6 +383,7 @@ void MeshEncoder::Prepare(uint32_t positions) {
   for (uint32_t q = 0; q < positions; ++q) {
     if (plan_.lastRecode[q] != U3DSplitPlan::kNever) inputs_.finals[fill[plan_.lastRecode[q]]++] = q;
   }
+  return true;
 }
 
 void MeshEncoder::ChooseThreads(uint32_t positions, unsigned* walkers, unsigned* coders) const {

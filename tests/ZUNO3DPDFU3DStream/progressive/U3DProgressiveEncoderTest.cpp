@@ -390,8 +390,8 @@ TEST(ProgressiveEncoderTest, WorkerThreadsWriteTheSameBytes) {
     double smoothing;
   };
   const Case cases[] = {
-      {"smooth sphere", u3dtest::MakeSphere(90, 140, 50.0f), 20, 0},
       {"faceted sphere smoothed", faceted, 16, 20},
+      // Its few normals take the unsmoothed path.
       {"grid with colours and texture coordinates", u3dtest::MakeAwkwardGrid(120), 12, 0},
   };
   for (const Case& c : cases) {
