@@ -1,5 +1,6 @@
 #include "U3DBitReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "U3DBitReverse.h"
@@ -8,11 +9,14 @@
 namespace u3d {
 
 U3DBitReader::U3DBitReader(const uint8_t* data, size_t size, bool noCompression)
-    : data_(data), size_(size), bitCount_(static_cast<uint64_t>(size) * 8),
-      noCompression_(noCompression) {}
+    : data_(data), size_(size), bitCount_(static_cast<uint64_t>(size) * 8), reciprocals_(U3DReciprocalTable()),
+      noCompression_(noCompression) {
+  SkipTo(0);
+}
 
 size_t U3DBitReader::BytesLeft() const {
-  return position_ >= bitCount_ ? 0 : static_cast<size_t>((bitCount_ - position_) / 8);
+  const uint64_t position = Position();
+  return position >= bitCount_ ? 0 : static_cast<size_t>((bitCount_ - position) / 8);
 }
 
 // count <= 32 stream bits from position, the first in bit 0; zero past the end.
@@ -35,54 +39,61 @@ U3D_ALWAYS_INLINE uint32_t U3DBitReader::PeekBits(uint64_t position, int count) 
   return static_cast<uint32_t>(word & ((count == 32) ? 0xFFFFFFFFull : ((1ull << count) - 1)));
 }
 
-U3D_ALWAYS_INLINE void U3DBitReader::CheckEnd() {
-  if (position_ > bitCount_) Fail(Status::kTruncated);
+U3D_ALWAYS_INLINE void U3DBitReader::Fill() {
+  if (lookAheadBits_ >= 32) return;
+  uint32_t word = 0;
+  if (fillByte_ + 4 <= size_) {
+    std::memcpy(&word, data_ + fillByte_, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap32(word);
+#endif
+  } else {
+    for (uint64_t i = 0; i < 4 && fillByte_ + i < size_; ++i) {
+      word |= static_cast<uint32_t>(data_[fillByte_ + i]) << (8 * i);
+    }
+  }
+  // The stream is lowest bit first, the look-ahead first bit on top.
+  lookAhead_ |= static_cast<uint64_t>(Reverse32(word)) << (32 - lookAheadBits_);
+  lookAheadBits_ += 32;
+  fillByte_ += 4;
 }
 
-U3D_ALWAYS_INLINE bool U3DBitReader::DecodeTarget(uint32_t total, uint32_t* target) {
-  if (!windowKnown_) {
-    // The code window: the bit at the read position on top, then, after the
-    // pending underflow bits, the next 15 bits. The stream is lowest bit
-    // first, the window highest bit first, hence the reversal. From here on
-    // Renormalise keeps it up to date.
-    window_ = underflow_ == 0
-                  ? Reverse16(PeekBits(position_, 16))
-                  : (PeekBits(position_, 1) << 15) | (Reverse16(PeekBits(position_ + 1 + underflow_, 15)) >> 1);
-    windowKnown_ = true;
-  }
-  if (position_ + 16 + underflow_ > bitCount_) windowPastEnd_ = true;
-  if (window_ < low_ || window_ > high_) {
+void U3DBitReader::SkipTo(uint64_t position) {
+  window_ = Reverse16(PeekBits(position, 16));
+  next_ = position + 16;
+  fillByte_ = next_ / 8;
+  lookAhead_ = 0;
+  lookAheadBits_ = 0;
+  Fill();
+}
+
+U3D_ALWAYS_INLINE void U3DBitReader::Advance(int bits) {
+  lookAhead_ <<= bits;
+  lookAheadBits_ -= bits;
+  next_ += static_cast<uint64_t>(bits);
+}
+
+U3D_ALWAYS_INLINE bool U3DBitReader::WindowOffset(uint32_t* offset) {
+  windowEnd_ = next_;
+  *offset = window_ - low_;  // wraps above the interval when the window lies below low
+  if (*offset > high_ - low_) {
     Fail(Status::kCorrupt);
     return false;
   }
-  const uint32_t range = high_ - low_ + 1;
-  *target = (total * (window_ - low_ + 1) - 1) / range;
   return true;
 }
 
-U3D_ALWAYS_INLINE void U3DBitReader::Consume(uint32_t cumulative, uint32_t frequency, uint32_t total) {
-  U3DNarrowInterval(low_, high_, cumulative, frequency, total);
-  Renormalise();
-}
-
-U3D_ALWAYS_INLINE void U3DBitReader::ConsumeByte(uint32_t symbol) {
-  U3DNarrowIntervalByte(low_, high_, symbol);
-  Renormalise();
-}
-
 U3D_ALWAYS_INLINE void U3DBitReader::Renormalise() {
-  // The stream bits that follow the window, first bit on top: whatever the
-  // shifts below move out of the window, these move in (at most 31).
-  uint32_t incoming = Reverse32(PeekBits(position_ + 16 + underflow_, 32));
+  // At most 31 bits move in below (16 settled, 15 underflow steps).
+  Fill();
+  const uint64_t incoming = lookAhead_;
   // The leading bits that high and low share are settled: shift them all
   // out at once (16 when the two are equal), ones coming into high; the
   // pending underflow bits go with them.
   const int settled = SharedLeadingBits16(high_, low_);
   if (settled > 0) {
     U3DShiftSettled(low_, high_, settled);
-    window_ = ((window_ << settled) | (incoming >> (32 - settled))) & 0xFFFF;
-    incoming <<= settled;
-    position_ += static_cast<uint64_t>(settled) + underflow_;
+    window_ = ((window_ << settled) | static_cast<uint32_t>(incoming >> (64 - settled))) & 0xFFFF;
     underflow_ = 0;
   }
   // Then every underflow step at once: bit 14 leaves low, high and the
@@ -90,25 +101,31 @@ U3D_ALWAYS_INLINE void U3DBitReader::Renormalise() {
   const int steps = UnderflowSteps(low_, high_);
   if (steps > 0) {
     U3DTakeUnderflowSteps(low_, high_, steps);
-    window_ = (window_ & 0x8000) | ((window_ << steps) & 0x7FFF) | (incoming >> (32 - steps));
+    window_ = (window_ & 0x8000) | ((window_ << steps) & 0x7FFF) |
+              static_cast<uint32_t>((incoming << settled) >> (64 - steps));
     underflow_ += static_cast<uint32_t>(steps);
   }
+  Advance(settled + steps);
 }
 
 U3D_ALWAYS_INLINE uint32_t U3DBitReader::ReadByte() {
   if (!Ok()) return 0;
   if (InInitialState()) {
-    const uint8_t value = static_cast<uint8_t>(PeekBits(position_, 8));
-    position_ += 8;
-    windowKnown_ = false;
-    CheckEnd();
-    return Ok() ? value : 0;
+    // The byte context codes a byte from the initial state as its own bits
+    // and comes back to it: the byte is the window's top, reversed.
+    Fill();
+    const uint32_t value = ReverseByte(static_cast<uint8_t>(window_ >> 8));
+    window_ = ((window_ << 8) | static_cast<uint32_t>(lookAhead_ >> 56)) & 0xFFFF;
+    Advance(8);
+    return EndOk() ? value : 0;
   }
-  uint32_t target;
-  if (!DecodeTarget(256, &target)) return 0;
-  ConsumeByte(target);
-  CheckEnd();
-  return Ok() ? ReverseByte(static_cast<uint8_t>(target)) : 0;
+  uint32_t offset;
+  if (!WindowOffset(&offset)) return 0;
+  const uint32_t range = high_ - low_ + 1;
+  const uint32_t target = (256 * (offset + 1) - 1) / range;
+  U3DNarrowIntervalByte(low_, high_, target);
+  Renormalise();
+  return EndOk() ? ReverseByte(static_cast<uint8_t>(target)) : 0;
 }
 
 uint8_t U3DBitReader::ReadU8() { return static_cast<uint8_t>(ReadByte()); }
@@ -121,11 +138,11 @@ uint16_t U3DBitReader::ReadU16() {
 
 uint32_t U3DBitReader::ReadU32() {
   if (Ok() && InInitialState()) {
-    const uint32_t value = PeekBits(position_, 32);
-    position_ += 32;
-    windowKnown_ = false;
-    CheckEnd();
-    return Ok() ? value : 0;
+    Fill();
+    const uint32_t value = Reverse32((window_ << 16) | static_cast<uint32_t>(lookAhead_ >> 48));
+    window_ = static_cast<uint32_t>(lookAhead_ >> 32) & 0xFFFF;
+    Advance(32);
+    return EndOk() ? value : 0;
   }
   uint32_t value = ReadByte();
   value |= ReadByte() << 8;
@@ -145,6 +162,26 @@ float U3DBitReader::ReadF32() {
   float value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
+}
+
+void U3DBitReader::ReadF32Array(float* to, size_t count) {
+  size_t done = 0;
+  const uint64_t position = Position();
+  if (Ok() && InInitialState() && position % 8 == 0 && position < bitCount_) {
+    // Plain values on whole bytes: the stream holds them as they are.
+    const size_t at = static_cast<size_t>(position / 8);
+    done = std::min(count, (size_ - at) / 4);
+    for (size_t i = 0; i < done; ++i) {
+      uint32_t bits;
+      std::memcpy(&bits, data_ + at + 4 * i, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      bits = __builtin_bswap32(bits);
+#endif
+      std::memcpy(to + i, &bits, 4);
+    }
+    if (done > 0) SkipTo(position + 32 * static_cast<uint64_t>(done));
+  }
+  for (size_t i = done; i < count; ++i) to[i] = ReadF32();
 }
 
 double U3DBitReader::ReadF64() {
@@ -174,40 +211,51 @@ uint32_t U3DBitReader::ReadRaw(int width) {
   }
 }
 
-uint32_t U3DBitReader::ReadCompressed(uint32_t context, int width) {
-  if (context >= kUncompressedLimit && width == 32) return ReadU32();  // indices into large arrays
+uint32_t U3DBitReader::ReadStatic(uint32_t valueCount) {
   if (!Ok()) return 0;
-  if (noCompression_ || context == 0 || context >= kUncompressedLimit) return ReadRaw(width);
-  uint32_t target;
-  if (context > kStaticBase) {
-    const uint32_t valueCount = context - kStaticBase;
-    if (!DecodeTarget(valueCount, &target)) return 0;
-    Consume(target, 1, valueCount);
-    CheckEnd();
-    return Ok() ? target : 0;
-  }
+  uint32_t offset;
+  if (!WindowOffset(&offset)) return 0;
+  const uint32_t range = high_ - low_ + 1;
+  const uint32_t target = (valueCount * (offset + 1) - 1) / range;
+  U3DNarrowIntervalBy(low_, high_, target, 1, reciprocals_[valueCount]);
+  Renormalise();
+  return EndOk() ? target : 0;
+}
+
+uint32_t U3DBitReader::ReadDynamic(uint32_t context, int width) {
+  if (!Ok()) return 0;
   U3DHistogram& histogram = contexts_.Get(context);
+  uint32_t offset;
+  if (!WindowOffset(&offset)) return 0;
   const uint32_t total = histogram.Total();
-  if (!DecodeTarget(total, &target)) return 0;
-  uint32_t cumulative;
-  const uint32_t symbol = histogram.Find(target, &cumulative);
-  Consume(cumulative, histogram.Count(symbol), total);
+  const uint64_t reciprocal = reciprocals_[total];
+  const uint32_t range = high_ - low_ + 1;
+  // The likeliest symbol first: its bounds are the narrowed interval, so
+  // when the window falls between them no search and no division by the
+  // range is needed. (A symbol's bounds are low + range * cumulative / total
+  // rounded down; the window's offset lies at or above the bound of exactly
+  // the symbols up to the one it codes.)
+  uint32_t symbol = histogram.Likeliest();
+  const uint32_t likeliestFrom = histogram.LikeliestCumulative();
+  const uint32_t below = U3DDivide(range * likeliestFrom, reciprocal);
+  const uint32_t upTo = U3DDivide(range * (likeliestFrom + histogram.LikeliestCount()), reciprocal);
+  if (offset >= below && offset < upTo) {
+    high_ = low_ + upTo - 1;
+    low_ += below;
+  } else {
+    const uint32_t target = (total * (offset + 1) - 1) / range;
+    uint32_t cumulative;
+    symbol = histogram.Find(target, &cumulative);
+    U3DNarrowIntervalBy(low_, high_, cumulative, histogram.Count(symbol), reciprocal);
+  }
+  Renormalise();
   histogram.Add(symbol);
-  CheckEnd();
-  if (!Ok()) return 0;
+  if (!EndOk()) return 0;
   if (symbol != 0) return symbol - 1;
   const uint32_t value = ReadRaw(width);
   if (!Ok()) return 0;
   histogram.Add(value + 1);
   return value;
-}
-
-uint32_t U3DBitReader::ReadCompressedU32(uint32_t context) { return ReadCompressed(context, 32); }
-uint16_t U3DBitReader::ReadCompressedU16(uint32_t context) {
-  return static_cast<uint16_t>(ReadCompressed(context, 16));
-}
-uint8_t U3DBitReader::ReadCompressedU8(uint32_t context) {
-  return static_cast<uint8_t>(ReadCompressed(context, 8));
 }
 
 }  // namespace u3d

@@ -36,9 +36,13 @@ class U3DBitReader {
   // Checks the byte count against the data left before reading the text.
   std::string ReadString();
 
-  uint32_t ReadCompressedU32(uint32_t context);
-  uint16_t ReadCompressedU16(uint32_t context);
-  uint8_t ReadCompressedU8(uint32_t context);
+  uint32_t ReadCompressedU32(uint32_t context) { return ReadCompressed(context, 32); }
+  uint16_t ReadCompressedU16(uint32_t context) { return static_cast<uint16_t>(ReadCompressed(context, 16)); }
+  uint8_t ReadCompressedU8(uint32_t context) { return static_cast<uint8_t>(ReadCompressed(context, 8)); }
+
+  // `count` F32 values into `to`, as many ReadF32 calls would (zeros once
+  // the reader has failed); plain runs of whole bytes are copied at once.
+  void ReadF32Array(float* to, size_t count);
 
   Status GetStatus() const { return status_; }
   bool Ok() const { return status_ == Status::kOk; }
@@ -52,44 +56,70 @@ class U3DBitReader {
   // count of fixed-size values must fit in them before anything is allocated.
   size_t BytesLeft() const;
   // Whether the read position has reached the end of the data.
-  bool AtEnd() const { return position_ >= bitCount_; }
+  bool AtEnd() const { return Position() >= bitCount_; }
   // Sticky: some compressed value's code window reached past the data. Every
   // encoder ends a compressed block with a flush that covers the windows of
   // its last values, so this means the block lost bytes at its end (the
   // values read may then be wrong without any other sign).
-  bool WindowPastEnd() const { return windowPastEnd_; }
+  bool WindowPastEnd() const { return windowEnd_ > bitCount_; }
   // Bits the values read so far took, the pending underflow bits included.
-  uint64_t BitsConsumed() const { return position_ + underflow_; }
+  uint64_t BitsConsumed() const { return next_ - 16; }
 
  private:
-  uint32_t ReadCompressed(uint32_t context, int width);
+  // Sorts the call by its context; a constant context folds to one call.
+  uint32_t ReadCompressed(uint32_t context, int width) {
+    if (IsDynamicContext(context) && !noCompression_) return ReadDynamic(context, width);
+    if (IsStaticContext(context) && !noCompression_) return ReadStatic(context - kStaticBase);
+    return ReadRaw(width);
+  }
+  uint32_t ReadDynamic(uint32_t context, int width);
+  uint32_t ReadStatic(uint32_t valueCount);
   uint32_t ReadByte();
   uint32_t ReadRaw(int width);
   uint32_t PeekBits(uint64_t position, int count) const;
-  // Returns the target below `total` for the next symbol, or sets kCorrupt.
-  bool DecodeTarget(uint32_t total, uint32_t* target);
-  void Consume(uint32_t cumulative, uint32_t frequency, uint32_t total);
-  // Consume for a symbol of the byte context (total 256, frequency 1).
-  void ConsumeByte(uint32_t symbol);
+  // Tops the look-ahead up to at least 32 bits.
+  void Fill();
+  // Moves the look-ahead start to `position`, a whole byte, in the initial
+  // state (after plain bytes were copied out).
+  void SkipTo(uint64_t position);
+  // Takes the bits the window and look-ahead shift out by.
+  void Advance(int bits);
+  // Offset of the window above low, checked to lie inside the interval
+  // (false and kCorrupt otherwise); notes how far the window reached.
+  bool WindowOffset(uint32_t* offset);
   // Shifts out the settled bits and takes the underflow steps.
   void Renormalise();
-  void CheckEnd();
+  // Bits of the stream taken by the values read so far (the window's start).
+  uint64_t Position() const { return next_ - 16 - underflow_; }
+  // Marks the read that just ended as truncated when it passed the end.
+  bool EndOk() {
+    if (Position() > bitCount_) Fail(Status::kTruncated);
+    return Ok();
+  }
   bool InInitialState() const { return high_ == 0xFFFF && low_ == 0 && underflow_ == 0; }
 
   const uint8_t* data_;
   size_t size_;
   uint64_t bitCount_;
-  uint64_t position_ = 0;  // in bits
+  const uint64_t* reciprocals_;  // of every model total (see U3DCoderInterval.h)
+  // The coder's window: the 16 bits from the read position, the pending
+  // underflow bits skipped after the first, highest bit first.
+  uint32_t window_ = 0;
   uint32_t high_ = 0xFFFF;
   uint32_t low_ = 0;
   uint32_t underflow_ = 0;
-  // The code window of the next symbol, kept up to date by Renormalise once
-  // known; reads of plain bits (in the initial state) make it unknown.
-  uint32_t window_ = 0;
-  bool windowKnown_ = false;
+  // The look-ahead: the stream bits that follow the window, from bit
+  // position next_ on, the first in bit 63 of lookAhead_, lookAheadBits_ of
+  // them valid; it always ends at the whole byte fillByte_ (zeros past the
+  // end of the data).
+  uint64_t next_ = 16;
+  uint64_t lookAhead_ = 0;
+  int lookAheadBits_ = 0;
+  uint64_t fillByte_ = 0;
+  // Where the window of the last compressed symbol ended.
+  uint64_t windowEnd_ = 0;
   bool noCompression_;
   Status status_ = Status::kOk;
-  bool windowPastEnd_ = false;
   U3DContextSet contexts_;
 };
 

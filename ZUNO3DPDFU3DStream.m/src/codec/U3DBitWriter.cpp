@@ -7,7 +7,8 @@
 
 namespace u3d {
 
-U3DBitWriter::U3DBitWriter(bool noCompression) : noCompression_(noCompression) {
+U3DBitWriter::U3DBitWriter(bool noCompression)
+    : reciprocals_(U3DReciprocalTable()), noCompression_(noCompression) {
   bytes_.reserve(256);
 }
 
@@ -38,7 +39,7 @@ U3D_ALWAYS_INLINE void U3DBitWriter::EmitBits(uint32_t bits, int count) {
 }
 
 U3D_ALWAYS_INLINE void U3DBitWriter::EncodeSymbol(uint32_t cumulative, uint32_t frequency, uint32_t total) {
-  U3DNarrowInterval(low_, high_, cumulative, frequency, total);
+  U3DNarrowIntervalBy(low_, high_, cumulative, frequency, reciprocals_[total]);
   Renormalise();
 }
 
@@ -142,50 +143,28 @@ void U3DBitWriter::WriteRaw(uint32_t value, int width) {
   }
 }
 
-void U3DBitWriter::WriteCompressed(uint32_t context, uint32_t value, int width) {
-  if (context >= kUncompressedLimit && width == 32 && !noCompression_) {
-    // Indices into large arrays: the commonest case of a large mesh.
-    compressed_ = true;
-    WriteU32(value);
+void U3DBitWriter::WriteStatic(uint32_t valueCount, uint32_t value) {
+  if (value >= valueCount) {
+    ok_ = false;
     return;
   }
-  if (noCompression_) {
-    WriteRaw(value, width);
-    return;
-  }
-  compressed_ = true;
-  if (context == 0 || context >= kUncompressedLimit) {
-    WriteRaw(value, width);
-    return;
-  }
-  if (context > kStaticBase) {
-    const uint32_t valueCount = context - kStaticBase;
-    if (value >= valueCount) {
-      ok_ = false;
-      return;
-    }
-    EncodeSymbol(value, 1, valueCount);
-    return;
-  }
+  EncodeSymbol(value, 1, valueCount);
+}
+
+void U3DBitWriter::WriteDynamic(uint32_t context, uint32_t value, int width) {
   U3DHistogram& histogram = contexts_.Get(context);
   uint32_t symbol = value + 1;  // 0xFFFFFFFF wraps to the escape
-  if (symbol != 0 && histogram.Count(symbol) == 0) symbol = 0;
-  EncodeSymbol(histogram.Cumulative(symbol), histogram.Count(symbol), histogram.Total());
+  if (symbol == histogram.Likeliest()) {
+    EncodeSymbol(histogram.LikeliestCumulative(), histogram.LikeliestCount(), histogram.Total());
+  } else {
+    if (histogram.Count(symbol) == 0) symbol = 0;
+    EncodeSymbol(histogram.Cumulative(symbol), histogram.Count(symbol), histogram.Total());
+  }
   histogram.Add(symbol);
   if (symbol == 0) {
     WriteRaw(value, width);
     histogram.Add(value + 1);
   }
-}
-
-void U3DBitWriter::WriteCompressedU32(uint32_t context, uint32_t value) {
-  WriteCompressed(context, value, 32);
-}
-void U3DBitWriter::WriteCompressedU16(uint32_t context, uint16_t value) {
-  WriteCompressed(context, value, 16);
-}
-void U3DBitWriter::WriteCompressedU8(uint32_t context, uint8_t value) {
-  WriteCompressed(context, value, 8);
 }
 
 std::vector<uint8_t> U3DBitWriter::Finish() {

@@ -35,9 +35,9 @@ class U3DBitWriter {
 
   // A value in `context` (see U3DContexts.h). A value of a static context must
   // be below that context's value count; otherwise the writer is marked failed.
-  void WriteCompressedU32(uint32_t context, uint32_t value);
-  void WriteCompressedU16(uint32_t context, uint16_t value);
-  void WriteCompressedU8(uint32_t context, uint8_t value);
+  void WriteCompressedU32(uint32_t context, uint32_t value) { WriteCompressed(context, value, 32); }
+  void WriteCompressedU16(uint32_t context, uint16_t value) { WriteCompressed(context, value, 16); }
+  void WriteCompressedU8(uint32_t context, uint8_t value) { WriteCompressed(context, value, 8); }
 
   // Room for `bytes` bytes in all, so that a large block is not copied as
   // it grows.
@@ -52,7 +52,23 @@ class U3DBitWriter {
   std::vector<uint8_t> Finish();
 
  private:
-  void WriteCompressed(uint32_t context, uint32_t value, int width);
+  // Sorts the call by its context; a constant context folds to one call.
+  void WriteCompressed(uint32_t context, uint32_t value, int width) {
+    if (noCompression_) {
+      WriteRaw(value, width);
+      return;
+    }
+    compressed_ = true;
+    if (IsDynamicContext(context)) {
+      WriteDynamic(context, value, width);
+    } else if (IsStaticContext(context)) {
+      WriteStatic(context - kStaticBase, value);
+    } else {
+      WriteRaw(value, width);
+    }
+  }
+  void WriteDynamic(uint32_t context, uint32_t value, int width);
+  void WriteStatic(uint32_t valueCount, uint32_t value);
   void WriteRaw(uint32_t value, int width);
   void WriteByte(uint32_t value);  // value < 256
   void EncodeSymbol(uint32_t cumulative, uint32_t frequency, uint32_t total);
@@ -65,6 +81,7 @@ class U3DBitWriter {
   bool InInitialState() const { return high_ == 0xFFFF && low_ == 0 && underflow_ == 0; }
 
   std::vector<uint8_t> bytes_;
+  const uint64_t* reciprocals_;  // of every model total (see U3DCoderInterval.h)
   uint64_t pending_ = 0;  // bits not yet moved to bytes_, lowest first
   int pendingCount_ = 0;
   uint32_t high_ = 0xFFFF;

@@ -10,19 +10,36 @@
 
 namespace u3d {
 
-// Narrows [low, high] to a symbol of `frequency` counts from `cumulative` of
-// `total`.
-U3D_ALWAYS_INLINE void U3DNarrowInterval(uint32_t& low, uint32_t& high, uint32_t cumulative, uint32_t frequency,
-                                         uint32_t total) {
-  const uint32_t range = high - low + 1;
-  high = low + range * (cumulative + frequency) / total - 1;
-  // The first symbol of a context (the escape, or value 0 of a static one)
-  // is common enough to spare its division.
-  low = cumulative == 0 ? low : low + range * cumulative / total;
+// Divisions by a model's total become a multiplication and a shift: with
+// m = ceil(2^44 / t), (x * m) >> 44 is x / t rounded down for every t below
+// kReciprocalLimit and every x up to 0x10000 * t (each x the coder divides is
+// a range of at most 0x10000 times a count sum of at most t), and x * m stays
+// below 2^61.
+constexpr int kReciprocalShift = 44;
+constexpr uint32_t kReciprocalLimit = 0x4000;
+
+inline uint64_t U3DReciprocal(uint32_t total) {
+  return ((uint64_t(1) << kReciprocalShift) + total - 1) / total;
 }
 
-// The same for a symbol of the byte context (total 256, frequency 1): shifts
-// where the general form divides.
+// The reciprocals of every total below kReciprocalLimit, built once and
+// never changed.
+const uint64_t* U3DReciprocalTable();
+
+U3D_ALWAYS_INLINE uint32_t U3DDivide(uint32_t x, uint64_t reciprocal) {
+  return static_cast<uint32_t>((x * reciprocal) >> kReciprocalShift);
+}
+
+// Narrows [low, high] to a symbol of `frequency` counts from `cumulative` of
+// the total whose reciprocal is given.
+U3D_ALWAYS_INLINE void U3DNarrowIntervalBy(uint32_t& low, uint32_t& high, uint32_t cumulative, uint32_t frequency,
+                                           uint64_t reciprocal) {
+  const uint32_t range = high - low + 1;
+  high = low + U3DDivide(range * (cumulative + frequency), reciprocal) - 1;
+  low = low + U3DDivide(range * cumulative, reciprocal);
+}
+
+// The same for a symbol of the byte context (total 256, frequency 1), by shifts.
 U3D_ALWAYS_INLINE void U3DNarrowIntervalByte(uint32_t& low, uint32_t& high, uint32_t symbol) {
   const uint32_t range = high - low + 1;
   high = low + ((range * (symbol + 1)) >> 8) - 1;
