@@ -117,6 +117,32 @@ class Joiner {
 
 }  // namespace
 
+void U3DAppendFacesBefore(const U3DSplitChange& change, const uint32_t* now, size_t nowCount,
+                          const uint32_t* moved, size_t movedCount, const uint32_t* facePositions,
+                          std::vector<U3DPendingNormals::FaceCorners>* out) {
+  const uint32_t* a = now;
+  const uint32_t* const aEnd = now + nowCount;
+  const uint32_t* m = moved;
+  const uint32_t* const mEnd = moved + movedCount;
+  for (;;) {
+    while (a != aEnd && *a >= change.firstNew) ++a;
+    uint32_t f;
+    if (m != mEnd && (a == aEnd || *m >= *a)) {
+      f = *m++;
+      if (a != aEnd && *a == f) ++a;
+    } else if (a != aEnd) {
+      f = *a++;
+    } else {
+      break;
+    }
+    const uint32_t* p = facePositions + 3 * static_cast<size_t>(f);
+    U3DPendingNormals::FaceCorners corners{{p[0], p[1], p[2]}};
+    // Only moved faces name cur among the faces before the split.
+    for (uint32_t& corner : corners.position) corner = corner == change.cur ? change.split : corner;
+    out->push_back(corners);
+  }
+}
+
 void U3DWorkOutPendingNormals(const U3DPendingNormals& pending, const U3DMeshNow& mesh, float step,
                               float* normals, unsigned threads) {
   uint64_t total = 0;

@@ -52,6 +52,20 @@ struct U3DPendingNormals {
   size_t groupsAfterCompaction = 0;
 };
 
+// One vertex split: position cur made from split, new faces from firstNew on.
+struct U3DSplitChange {
+  uint32_t cur, split, firstNew;
+};
+
+// Appends to `out` the corners, before `change`, of the faces that were then
+// around a position: the faces around it now but the new ones (`now`,
+// largest first), and for split the faces that moved to cur (`moved`,
+// largest first; none for other positions), whose corner at cur was at
+// split. `facePositions` holds three corners per face as they are now.
+void U3DAppendFacesBefore(const U3DSplitChange& change, const uint32_t* now, size_t nowCount,
+                          const uint32_t* moved, size_t movedCount, const uint32_t* facePositions,
+                          std::vector<U3DPendingNormals::FaceCorners>* out);
+
 // The mesh as it is now: what open groups read their faces from.
 struct U3DMeshNow {
   const float* positions;        // x y z; every position any face names

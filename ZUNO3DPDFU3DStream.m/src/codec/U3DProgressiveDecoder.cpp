@@ -523,32 +523,19 @@ void BlockDecoder::CloseStaleGroups(uint32_t cur, uint32_t split, uint32_t first
   U3DPendingNormals& pending = s_.pending;
   for (const StaleGroup& stale : stale_) {
     if (pending.openGroup[stale.position] == stale.group) pending.openGroup[stale.position] = U3DPendingNormals::kNoGroup;
-    // Unused now, never used again: nothing to write down.
+    // Unused now, never used again: nothing to write down. As an update
+    // re-codes every position a face around cur touches (moved faces still
+    // naming split), this is every stale group of well-formed and damaged
+    // blocks alike; writing down the others keeps their values right should
+    // that ever not hold.
     if (pending.users[stale.group] == 0) continue;
-    // Before the update the position had its faces of now but the new ones,
-    // and split had the moved faces too, whose corner at cur was at split.
     U3DPendingNormals::Group& g = pending.groups[stale.group];
     g.faceOffset = static_cast<uint32_t>(pending.faces.size());
     const U3DSetView now = s_.adjacency[stale.position];
-    const bool withMoved = stale.position == split;
-    const uint32_t* a = now.begin();
-    const uint32_t* m = moved_.begin();
-    for (;;) {
-      while (a != now.end() && *a >= firstNew) ++a;
-      uint32_t f;
-      if (withMoved && m != moved_.end() && (a == now.end() || *m >= *a)) {
-        f = *m++;
-        if (a != now.end() && *a == f) ++a;
-      } else if (a != now.end()) {
-        f = *a++;
-      } else {
-        break;
-      }
-      const uint32_t* p = &m_.facePositions[3 * static_cast<size_t>(f)];
-      U3DPendingNormals::FaceCorners corners{{p[0], p[1], p[2]}};
-      for (uint32_t& corner : corners.position) corner = corner == cur ? split : corner;
-      pending.faces.push_back(corners);
-    }
+    const U3DSetView moved = stale.position == split ? U3DSetView(moved_) : U3DSetView(nullptr, 0);
+    const U3DSplitChange change{cur, split, firstNew};
+    U3DAppendFacesBefore(change, now.begin(), now.Size(), moved.begin(), moved.Size(), m_.facePositions.data(),
+                         &pending.faces);
     g.faceCount = static_cast<uint32_t>(pending.faces.size()) - g.faceOffset;
   }
 }

@@ -133,6 +133,35 @@ TEST(PendingNormalsTest, MoreThreadsThanGroups) {
   EXPECT_EQ(WorkOut(c, 8), WorkOut(c, 1));
 }
 
+TEST(PendingNormalsTest, FacesBeforeASplitLeaveOutTheNewOnesAndGiveMovedFacesBackTheirCorner) {
+  // Position 9 made from 4; faces 4 and 5 are new; 1 and 2 moved to 9 (face
+  // 2 had two corners at 4, only the first moved).
+  const uint32_t cur = 9, split = 4;
+  const std::vector<uint32_t> facePositions = {4, 1, 2, 9, 2, 3, 9, 4, 5, 4, 6, 7, 4, 9, 2, 9, 4, 3};
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> now, moved;
+    std::vector<uint32_t> expected;  // corners, three per face, largest face first
+  };
+  const Case cases[] = {
+      {"split", {5, 4, 3, 0}, {2, 1}, {4, 6, 7, 4, 4, 5, 4, 2, 3, 4, 1, 2}},
+      {"a corner of a moved and a new face", {4, 1, 0}, {}, {4, 2, 3, 4, 1, 2}},
+      {"a face both around and moved", {3, 2}, {2}, {4, 6, 7, 4, 4, 5}},
+      {"only new faces", {5, 4}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<U3DPendingNormals::FaceCorners> out(1, {{7, 7, 7}});  // kept: appended to
+    u3d::U3DAppendFacesBefore({cur, split, 4}, c.now.data(), c.now.size(), c.moved.data(), c.moved.size(),
+                              facePositions.data(), &out);
+    std::vector<uint32_t> corners;
+    for (const U3DPendingNormals::FaceCorners& face : out) corners.insert(corners.end(), face.position, face.position + 3);
+    std::vector<uint32_t> expected = {7, 7, 7};
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    EXPECT_EQ(corners, expected);
+  }
+}
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 TEST(PendingNormalsTest, EveryThreadWorksAtFullPrecisionWhenTheCallerIsAt53Bits) {
   PendingCase c = MakeCase(6000);
