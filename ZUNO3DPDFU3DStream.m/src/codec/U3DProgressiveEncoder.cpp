@@ -32,7 +32,7 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 // or code, this one included, and at most kMostWalkers walk.
 constexpr uint32_t kThreadedUpdates = 3 * 4096;
 constexpr unsigned kMostThreads = 8;
-constexpr unsigned kMostWalkers = 4;
+constexpr unsigned kMostWalkers = 3;
 
 // Steps of the attributes, tied to the position bits so that one setting
 // says how precise the whole mesh is (normals: 2^-6, about 0.9 degrees, at
@@ -493,6 +493,8 @@ bool MeshEncoder::CodeUpdates(uint32_t positions) {
       const uint32_t start = out_->blocks[first[w]].start, end = out_->blocks[first[w + 1] - 1].end;
       walkers[w]->Resume(start, end);
       WalkBlocks(*walkers[w], first[w], first[w + 1], coders, coders.Threads() + w);
+      // Its mesh goes as soon as it is done with; what it found stays.
+      walkers[w]->Release();
     } catch (...) {
       thrown[w] = 1;
     }

@@ -69,7 +69,6 @@ void U3DUpdateWalker::Resume(uint32_t start, uint32_t end) {
   const size_t faces = plan_.newFaceStart[end];
   dec_.faceShading.reserve(faces);
   dec_.facePositions.reserve(3 * faces);
-  if (layout_.HasNormals()) dec_.faceNormals.reserve(3 * faces);
   if (layout_.HasCorners(kDiffuse)) dec_.faceDiffuse.reserve(3 * faces);
   if (layout_.HasCorners(kSpecular)) dec_.faceSpecular.reserve(3 * faces);
   if (layout_.MaxLayers() > 0) dec_.faceTexCoords.reserve(3 * static_cast<size_t>(layout_.MaxLayers()) * faces);
@@ -81,7 +80,7 @@ void U3DUpdateWalker::Resume(uint32_t start, uint32_t end) {
     const uint32_t* r = &plan_.newFaceCorners[3 * static_cast<size_t>(e)];
     const uint8_t* role = &in_.sourceCorner[3 * static_cast<size_t>(e)];
     const uint32_t corner[3] = {r[role[0]], r[role[1]], r[role[2]]};
-    layout_.AppendFace(dec_, in_.newFaceShading[e], corner);
+    AppendFace(in_.newFaceShading[e], corner);
   }
   for (uint32_t cur = 0; cur < start; ++cur) {
     const uint32_t split = SplitOf(plan_, cur);
@@ -105,6 +104,23 @@ void U3DUpdateWalker::Resume(uint32_t start, uint32_t end) {
     state_.adjacency.Append();
     for (uint32_t i = first[p]; i < first[p + 1]; ++i) state_.adjacency.Insert(p, listed[i]);
   }
+}
+
+void U3DUpdateWalker::Release() {
+  for (uint32_t k = 0; k < kAttributeKinds; ++k) {
+    attributeCounts_[k] = layout_.Count(dec_, static_cast<AttributeKind>(k));
+    std::vector<uint32_t>().swap(finalIndex_[k]);
+  }
+  dec_ = U3DMeshUnderConstruction();
+  state_ = U3DProgressiveState();
+}
+
+void U3DUpdateWalker::AppendFace(uint32_t shading, const uint32_t corner[3]) {
+  dec_.faceShading.push_back(shading);
+  dec_.facePositions.insert(dec_.facePositions.end(), corner, corner + 3);
+  if (layout_.HasCorners(kDiffuse)) dec_.faceDiffuse.insert(dec_.faceDiffuse.end(), 3, 0u);
+  if (layout_.HasCorners(kSpecular)) dec_.faceSpecular.insert(dec_.faceSpecular.end(), 3, 0u);
+  if (layout_.MaxLayers() > 0) dec_.faceTexCoords.insert(dec_.faceTexCoords.end(), 3 * layout_.MaxLayers(), 0u);
 }
 
 void U3DUpdateWalker::BeginBlock(U3DBlockJob& job, uint32_t index) {
@@ -260,7 +276,7 @@ void U3DUpdateWalker::WriteNewFaces(uint32_t cur, uint32_t split) {
       right_.Insert(third);
       corner[0] = cur, corner[1] = split, corner[2] = third;
     }
-    layout_.AppendFace(dec_, shading, corner);
+    AppendFace(shading, corner);
   }
 }
 

@@ -84,11 +84,14 @@ class U3DUpdateWalker {
   // when they cannot be written.
   bool Update(uint32_t cur);
 
+  // Gives back the memory of the mesh; only the results below remain.
+  void Release();
+
   const std::string& Failure() const { return failure_; }
   // Normals written as placeholders so far (the coders count the rest).
   uint32_t PlaceholderNormals() const { return placeholderNormals_; }
-  // Colours or texture coordinates written so far.
-  uint32_t AttributeCount(AttributeKind kind) const { return in_.layout->Count(dec_, kind); }
+  // Colours or texture coordinates written (after Release).
+  uint32_t AttributeCount(AttributeKind kind) const { return attributeCounts_[kind]; }
 
  private:
   void WriteSplit(uint32_t cur, uint32_t split);
@@ -104,6 +107,10 @@ class U3DUpdateWalker {
   // work out their final normals.
   void WriteNormals(uint32_t cur);
   void AttributeSet(AttributeKind kind, uint32_t layer, uint32_t p, U3DOrderedSet* out);
+  // As U3DMeshLayout::AppendFace, but without normal corners: the walk
+  // never reads them (the coders work the final normals out), and on large
+  // meshes they would be most of a walker's memory.
+  void AppendFace(uint32_t shading, const uint32_t corner[3]);
   uint32_t CornerAt(uint32_t face, uint32_t p) const {
     const uint32_t* c = &dec_.facePositions[3 * static_cast<size_t>(face)];
     return c[0] == p ? 0 : c[1] == p ? 1 : 2;
@@ -116,7 +123,8 @@ class U3DUpdateWalker {
   const U3DWalkInputs& in_;
   const U3DMeshLayout& layout_;
   const U3DSplitPlan& plan_;
-  // The mesh as a decoder sees it; its positions are in_.decoded.
+  // The mesh as a decoder sees it, without normal corners; its positions
+  // are in_.decoded.
   U3DMeshUnderConstruction dec_;
   U3DProgressiveState state_;
   std::vector<uint32_t> finalIndex_[kAttributeKinds];  // source attribute -> written index
@@ -124,6 +132,7 @@ class U3DUpdateWalker {
   U3DBlockJob* job_ = nullptr;
   std::string failure_;
   uint32_t placeholderNormals_ = 0;
+  uint32_t attributeCounts_[kAttributeKinds] = {};
   uint32_t previous_[kAttributeKinds][3] = {};
   uint32_t oldCount_[kAttributeKinds] = {};
   uint32_t firstNew_ = 0;
