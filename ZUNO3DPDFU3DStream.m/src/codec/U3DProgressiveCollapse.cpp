@@ -1,6 +1,9 @@
 #include "U3DProgressiveCollapse.h"
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -260,7 +263,7 @@ void Collapser::Run() {
 }  // namespace
 
 void U3DPlanSplits(const std::vector<float>& positions, uint32_t positionCount,
-                   const std::vector<uint32_t>& faces, U3DSplitPlan* plan) {
+                   const std::vector<uint32_t>& faces, U3DSplitPlan* plan, bool threaded) {
   Collapser collapser(positions, positionCount, faces);
   collapser.Run();
   const uint32_t n = positionCount;
@@ -292,8 +295,31 @@ void U3DPlanSplits(const std::vector<float>& positions, uint32_t positionCount,
   };
   toUpdates(collapser.created);
   toUpdates(collapser.moved);
+  // The moved faces are grouped on a thread of their own, when allowed,
+  // while this one goes on with the created ones.
+  std::exception_ptr failure;
+  auto groupMoved = [&] {
+    try {
+      GroupByUpdate(n, collapser.moved, &plan->movedStart, &plan->moved);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  std::thread moved;
+  if (threaded) {
+    try {
+      moved = std::thread(groupMoved);
+    } catch (const std::system_error&) {
+    }
+  }
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() {
+      if (t.joinable()) t.join();
+    }
+  } joiner{moved};
+  if (!moved.joinable()) groupMoved();
   GroupByUpdate(n, collapser.created, &plan->newFaceStart, &plan->newFaces);
-  GroupByUpdate(n, collapser.moved, &plan->movedStart, &plan->moved);
   // Corners of a created face as they stood at its collapse, in update numbers.
   const std::vector<uint32_t>& corners = collapser.Corners();
   plan->newFaceCorners.resize(3 * plan->newFaces.size());
@@ -301,6 +327,8 @@ void U3DPlanSplits(const std::vector<float>& positions, uint32_t positionCount,
     const uint32_t* c = &corners[3 * static_cast<size_t>(plan->newFaces[k])];
     for (int j = 0; j < 3; ++j) plan->newFaceCorners[3 * k + j] = plan->rank[c[j]];
   }
+  if (moved.joinable()) moved.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace u3d

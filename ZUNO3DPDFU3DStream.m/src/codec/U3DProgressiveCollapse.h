@@ -40,9 +40,10 @@ struct U3DSplitPlan {
 };
 
 // Plans the splits of a mesh of `positionCount` positions (x y z each in
-// `positions`) and `faces.size() / 3` faces.
+// `positions`) and `faces.size() / 3` faces. `threaded`: a second thread may
+// share the work (the plan is the same either way).
 void U3DPlanSplits(const std::vector<float>& positions, uint32_t positionCount,
-                   const std::vector<uint32_t>& faces, U3DSplitPlan* plan);
+                   const std::vector<uint32_t>& faces, U3DSplitPlan* plan, bool threaded = false);
 
 }  // namespace u3d
 

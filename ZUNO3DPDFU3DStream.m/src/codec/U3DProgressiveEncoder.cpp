@@ -289,7 +289,11 @@ bool MeshEncoder::Run() {
   out_->droppedFaces = 0;
   if (!Validate() || !ChooseSteps()) return false;
   const uint32_t positions = static_cast<uint32_t>(weldSource_.size());
-  U3DPlanSplits(welded_, positions, keptCorners_, &plan_);
+  {
+    unsigned walkers = 0, coders = 0;
+    ChooseThreads(positions, &walkers, &coders);
+    U3DPlanSplits(welded_, positions, keptCorners_, &plan_, coders > 0);
+  }
   if (layout_.HasNormals() && options_.facetSmoothingDegrees > 0) FindFacetCorners();
   if (!Prepare(positions)) return Fail("out of memory while preparing the updates");
   if (!CodeUpdates(positions)) return false;
@@ -320,6 +324,10 @@ bool MeshEncoder::Run() {
 }
 
 bool MeshEncoder::Prepare(uint32_t positions) {
+  inputs_.source = &src_;
+  inputs_.layout = &layout_;
+  inputs_.plan = &plan_;
+  inputs_.steps = out_->declaration.inverseQuant;
   // The faces' corners are placed beside the rest, on a thread of their own
   // when the mesh is large enough for threads.
   bool cornersPlaced = false;
@@ -345,10 +353,6 @@ bool MeshEncoder::Prepare(uint32_t positions) {
       if (t.joinable()) t.join();
     }
   } joiner{corners};
-  inputs_.source = &src_;
-  inputs_.layout = &layout_;
-  inputs_.plan = &plan_;
-  inputs_.steps = out_->declaration.inverseQuant;
   inputs_.placed.resize(3 * static_cast<size_t>(positions));
   for (uint32_t i = 0; i < positions; ++i) {
     for (int c = 0; c < 3; ++c)
