@@ -41,14 +41,26 @@ class RangeWorker {
   RangeWorker(const U3DPendingNormals& pending, const U3DMeshNow& mesh, float step, float* normals)
       : pending_(pending), mesh_(mesh), step_(step), normals_(normals) {}
 
-  // Works out the groups [begin, end); false when memory ran out (nothing
-  // else can fail), with some of them written.
+  // Works out the groups [begin, end), those of one normal (most of a
+  // smooth mesh) two at a time; false when memory ran out (nothing else can
+  // fail), with some of them written.
   bool Run(size_t begin, size_t end) {
     try {
       const U3DExtendedPrecisionScope precision;
+      const Group* held = nullptr;
       for (size_t i = begin; i < end; ++i) {
-        if (pending_.users[i] != 0) WorkOut(pending_.groups[i]);
+        if (pending_.users[i] == 0) continue;
+        const Group& g = pending_.groups[i];
+        if (g.count != 1) {
+          WorkOut(g);
+        } else if (held == nullptr) {
+          held = &g;
+        } else {
+          WorkOutPair(*held, g);
+          held = nullptr;
+        }
       }
+      if (held != nullptr) WorkOut(*held);
       return true;
     } catch (const std::bad_alloc&) {
       return false;
@@ -56,36 +68,51 @@ class RangeWorker {
   }
 
  private:
-  void AddFace(const uint32_t* p) {
+  void AddFace(const uint32_t* p, std::vector<U3DVec3f>* out) {
     const float* positions = mesh_.positions;
     U3DVec3f normal;
     if (U3DFaceNormal(positions + 3 * static_cast<size_t>(p[0]), positions + 3 * static_cast<size_t>(p[1]),
                       positions + 3 * static_cast<size_t>(p[2]), &normal))
-      faceNormals_.push_back(normal);
+      out->push_back(normal);
+  }
+
+  void GatherFaceNormals(const Group& g, std::vector<U3DVec3f>* out) {
+    out->clear();
+    if (g.faceOffset == U3DPendingNormals::kOpen) {
+      for (uint32_t f : (*mesh_.faces)[g.position]) AddFace(mesh_.facePositions + 3 * static_cast<size_t>(f), out);
+    } else {
+      for (uint32_t j = 0; j < g.faceCount; ++j) AddFace(pending_.faces[g.faceOffset + j].position, out);
+    }
+  }
+
+  void Write(const Group& g, uint32_t e, const U3DVec3f& prediction) {
+    const U3DPendingNormals::Rotation& r = pending_.rotations[g.rotationOffset + e];
+    const U3DVec3f n = U3DRebuildNormal(prediction, r.signs, r.magnitude[0], r.magnitude[1], r.magnitude[2], step_);
+    float* out = normals_ + 3 * (static_cast<size_t>(g.first) + e);
+    out[0] = n.x, out[1] = n.y, out[2] = n.z;
   }
 
   void WorkOut(const Group& g) {
-    faceNormals_.clear();
-    if (g.faceOffset == U3DPendingNormals::kOpen) {
-      for (uint32_t f : (*mesh_.faces)[g.position]) AddFace(mesh_.facePositions + 3 * static_cast<size_t>(f));
-    } else {
-      for (uint32_t j = 0; j < g.faceCount; ++j) AddFace(pending_.faces[g.faceOffset + j].position);
-    }
+    GatherFaceNormals(g, &faceNormals_);
     U3DPredictNormals(faceNormals_.data(), faceNormals_.size(), g.count, &predictions_, &scratch_);
-    for (uint32_t e = 0; e < g.count; ++e) {
-      const U3DPendingNormals::Rotation& r = pending_.rotations[g.rotationOffset + e];
-      const U3DVec3f n = U3DRebuildNormal(predictions_[e], r.signs, r.magnitude[0], r.magnitude[1], r.magnitude[2],
-                                          step_);
-      float* out = normals_ + 3 * (static_cast<size_t>(g.first) + e);
-      out[0] = n.x, out[1] = n.y, out[2] = n.z;
-    }
+    for (uint32_t e = 0; e < g.count; ++e) Write(g, e, predictions_[e]);
+  }
+
+  void WorkOutPair(const Group& a, const Group& b) {
+    GatherFaceNormals(a, &faceNormals_);
+    GatherFaceNormals(b, &otherFaceNormals_);
+    U3DVec3f pa, pb;
+    U3DPredictOneNormalEach(faceNormals_.data(), faceNormals_.size(), otherFaceNormals_.data(),
+                            otherFaceNormals_.size(), &pa, &pb);
+    Write(a, 0, pa);
+    Write(b, 0, pb);
   }
 
   const U3DPendingNormals& pending_;
   const U3DMeshNow mesh_;
   const float step_;
   float* normals_;
-  std::vector<U3DVec3f> faceNormals_, predictions_;
+  std::vector<U3DVec3f> faceNormals_, otherFaceNormals_, predictions_;
   std::vector<long double> scratch_;
 };
 

@@ -186,6 +186,22 @@ void U3DPredictNormals(const U3DVec3f* faceNormals, size_t faces, uint32_t count
   }
 }
 
+void U3DPredictOneNormalEach(const U3DVec3f* aFaceNormals, size_t aFaces, const U3DVec3f* bFaceNormals,
+                             size_t bFaces, U3DVec3f* a, U3DVec3f* b) {
+  // With one prediction every face pulls it, the i-th with weight 1 / (i + 1).
+  *a = aFaces > 0 ? aFaceNormals[0] : U3DVec3f();
+  *b = bFaces > 0 ? bFaceNormals[0] : U3DVec3f();
+  const size_t both = aFaces < bFaces ? aFaces : bFaces;
+  size_t i = 0;
+  for (; i < both; ++i) {
+    const float weight = 1.0f / static_cast<float>(static_cast<Ext>(i) + 1);
+    *a = Slerp(*a, aFaceNormals[i], weight);
+    *b = Slerp(*b, bFaceNormals[i], weight);
+  }
+  for (; i < aFaces; ++i) *a = Slerp(*a, aFaceNormals[i], 1.0f / static_cast<float>(static_cast<Ext>(i) + 1));
+  for (; i < bFaces; ++i) *b = Slerp(*b, bFaceNormals[i], 1.0f / static_cast<float>(static_cast<Ext>(i) + 1));
+}
+
 U3DVec3f U3DRebuildNormal(const U3DVec3f& p, uint8_t signs, uint32_t dx, uint32_t dy, uint32_t dz,
                           float step) {
   const Ext x = ((signs & 2) ? -static_cast<Ext>(step) : static_cast<Ext>(step)) * dx;

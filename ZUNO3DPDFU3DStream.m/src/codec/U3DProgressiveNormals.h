@@ -29,6 +29,12 @@ inline void U3DPredictNormals(const std::vector<U3DVec3f>& faceNormals, uint32_t
   U3DPredictNormals(faceNormals.data(), faceNormals.size(), count, predictions, scratch);
 }
 
+// The single prediction (count 1) of each of two positions, the values
+// U3DPredictNormals gives, worked out side by side: each is a chain of
+// dependent steps, and two chains keep the processor busier than one.
+void U3DPredictOneNormalEach(const U3DVec3f* aFaceNormals, size_t aFaces, const U3DVec3f* bFaceNormals,
+                             size_t bFaces, U3DVec3f* a, U3DVec3f* b);
+
 // The normal coded against `prediction` by sign bits (0: w, 1..3: x, y, z
 // negative) and the magnitudes of the rotation's vector part.
 U3DVec3f U3DRebuildNormal(const U3DVec3f& prediction, uint8_t signs, uint32_t dx, uint32_t dy,
