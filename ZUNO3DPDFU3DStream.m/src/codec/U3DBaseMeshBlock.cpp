@@ -202,7 +202,7 @@ bool ReadCountsAndArrays(U3DBitReader& r, const U3DMeshDeclaration& d, const std
   mesh = U3DMeshUnderConstruction();
   auto readFloats = [&](std::vector<float>& to, uint64_t count) {
     to.resize(static_cast<size_t>(count));
-    for (float& v : to) v = r.ReadF32();
+    r.ReadF32Array(to.data(), to.size());
   };
   readFloats(mesh.positions, 3ull * n.positions);
   uint64_t unread = 0;  // bytes of arrays left unread

@@ -56,16 +56,55 @@ class U3DBitReader {
   // count of fixed-size values must fit in them before anything is allocated.
   size_t BytesLeft() const;
   // Whether the read position has reached the end of the data.
-  bool AtEnd() const { return Position() >= bitCount_; }
+  bool AtEnd() const { return cursor_.Position() >= bitCount_; }
   // Sticky: some compressed value's code window reached past the data. Every
   // encoder ends a compressed block with a flush that covers the windows of
   // its last values, so this means the block lost bytes at its end (the
   // values read may then be wrong without any other sign).
-  bool WindowPastEnd() const { return windowEnd_ > bitCount_; }
+  bool WindowPastEnd() const { return cursor_.windowEnd > bitCount_; }
   // Bits the values read so far took, the pending underflow bits included.
-  uint64_t BitsConsumed() const { return next_ - 16; }
+  uint64_t BitsConsumed() const { return cursor_.next - 16; }
 
  private:
+  // The coder's moving parts. Each read copies them into a local, so that
+  // they stay in registers while it works, and stores them back at its end.
+  struct Cursor {
+    // The window: the 16 bits from the read position, the pending underflow
+    // bits skipped after the first, highest bit first.
+    uint32_t window;
+    uint32_t high = 0xFFFF;
+    uint32_t low = 0;
+    uint32_t underflow = 0;
+    // The look-ahead: the stream bits that follow the window, from bit
+    // position next on, the first in bit 63 of lookAhead, lookAheadBits of
+    // them valid; it always ends at the whole byte fillByte (zeros past the
+    // end of the data).
+    uint64_t next;
+    uint64_t lookAhead;
+    uint64_t fillByte;
+    int lookAheadBits;
+    // Where the window of the last compressed symbol ended.
+    uint64_t windowEnd = 0;
+
+    bool Initial() const { return high == 0xFFFF && low == 0 && underflow == 0; }
+    // Bits of the stream taken by the values read so far (the window's start).
+    uint64_t Position() const { return next - 16 - underflow; }
+    // Tops the look-ahead up to at least 32 bits.
+    void Fill(const uint8_t* data, size_t size);
+    // Starts window and look-ahead at `position`, a whole byte or the start,
+    // in the initial state.
+    void StartAt(uint64_t position, const uint8_t* data, size_t size);
+    // Takes the bits the window and look-ahead shift out by.
+    void Advance(int bits);
+    // The byte a plain read takes in the initial state.
+    uint32_t TakePlainByte(const uint8_t* data, size_t size);
+    // Offset of the window above low, or false when it lies outside the
+    // interval; notes how far the window reached.
+    bool WindowOffset(uint32_t* offset);
+    // Shifts out the settled bits and takes the underflow steps.
+    void Renormalise(const uint8_t* data, size_t size);
+  };
+
   // Sorts the call by its context; a constant context folds to one call.
   uint32_t ReadCompressed(uint32_t context, int width) {
     if (IsDynamicContext(context) && !noCompression_) return ReadDynamic(context, width);
@@ -76,48 +115,24 @@ class U3DBitReader {
   uint32_t ReadStatic(uint32_t valueCount);
   uint32_t ReadByte();
   uint32_t ReadRaw(int width);
-  uint32_t PeekBits(uint64_t position, int count) const;
-  // Tops the look-ahead up to at least 32 bits.
-  void Fill();
-  // Moves the look-ahead start to `position`, a whole byte, in the initial
-  // state (after plain bytes were copied out).
-  void SkipTo(uint64_t position);
-  // Takes the bits the window and look-ahead shift out by.
-  void Advance(int bits);
-  // Offset of the window above low, checked to lie inside the interval
-  // (false and kCorrupt otherwise); notes how far the window reached.
-  bool WindowOffset(uint32_t* offset);
-  // Shifts out the settled bits and takes the underflow steps.
-  void Renormalise();
-  // Bits of the stream taken by the values read so far (the window's start).
-  uint64_t Position() const { return next_ - 16 - underflow_; }
-  // Marks the read that just ended as truncated when it passed the end.
-  bool EndOk() {
-    if (Position() > bitCount_) Fail(Status::kTruncated);
-    return Ok();
+  // One byte of the byte context into *value; the failure, if any.
+  Status DecodeByte(Cursor& c, uint32_t* value) const;
+  // Stores `c` back and fails with `status` when it is not kOk.
+  bool Settle(const Cursor& c, Status status) {
+    cursor_ = c;
+    if (status == Status::kOk) return true;
+    Fail(status);
+    return false;
   }
-  bool InInitialState() const { return high_ == 0xFFFF && low_ == 0 && underflow_ == 0; }
+  Status EndStatus(const Cursor& c) const {
+    return c.Position() > bitCount_ ? Status::kTruncated : Status::kOk;
+  }
 
   const uint8_t* data_;
   size_t size_;
   uint64_t bitCount_;
   const uint64_t* reciprocals_;  // of every model total (see U3DCoderInterval.h)
-  // The coder's window: the 16 bits from the read position, the pending
-  // underflow bits skipped after the first, highest bit first.
-  uint32_t window_ = 0;
-  uint32_t high_ = 0xFFFF;
-  uint32_t low_ = 0;
-  uint32_t underflow_ = 0;
-  // The look-ahead: the stream bits that follow the window, from bit
-  // position next_ on, the first in bit 63 of lookAhead_, lookAheadBits_ of
-  // them valid; it always ends at the whole byte fillByte_ (zeros past the
-  // end of the data).
-  uint64_t next_ = 16;
-  uint64_t lookAhead_ = 0;
-  int lookAheadBits_ = 0;
-  uint64_t fillByte_ = 0;
-  // Where the window of the last compressed symbol ended.
-  uint64_t windowEnd_ = 0;
+  Cursor cursor_;
   bool noCompression_;
   Status status_ = Status::kOk;
   U3DContextSet contexts_;

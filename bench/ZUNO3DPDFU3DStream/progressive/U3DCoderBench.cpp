@@ -1,11 +1,14 @@
 // Speed of the arithmetic coder under its two real loads, with digests that
 // show a speed change left every bit and value as it was. Usage:
-//   ZUNOU3DCoderBench [--sphere TRIANGLES] [--symbols COUNT] [--runs N]
+//   ZUNOU3DCoderBench [--sphere TRIANGLES] [--symbols COUNT] [--runs N] [--only mix|base|progressive]
 // (0 skips a part; N runs of each timing, the best counts, 3 by default).
 // 1. A fixed mix of symbols (small and wide dynamic alphabets, a static
 //    context, uncompressed words, plain bytes) written and read back: million
 //    symbols a second each way and a digest of the written bytes.
-// 2. A progressive sphere (default 1M triangles, 20 and 12 bits) decoded with
+// 2. The same sphere as an exact base mesh (faces index 500k positions, so
+//    their indices go through the coder as plain words): million triangles a
+//    second written and read, digests of the bytes and of the decoded mesh.
+// 3. A progressive sphere (default 1M triangles, 20 and 12 bits) decoded with
 //    and without the normals' values: million triangles a second and a digest
 //    of the decoded positions, normals, face corners and shadings.
 // Rates are the best of a few runs, by the clock and by the process's CPU
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "U3DBaseMeshBlock.h"
 #include "U3DBenchMeshes.h"
 #include "U3DBitReader.h"
 #include "U3DBitWriter.h"
@@ -197,8 +201,41 @@ unsigned long long MeshDigest(const u3d::U3DMeshUnderConstruction& mesh) {
   return digest.Value();
 }
 
-bool ProgressiveSphere(uint32_t triangles, int runs) {
-  const u3dbench::BenchMesh sphere = u3dbench::MakeSphere(triangles);
+bool BaseMeshSphere(const u3dbench::BenchMesh& sphere, int runs) {
+  u3d::U3DMeshDeclaration declaration = sphere.declaration;
+  declaration.faceCount = sphere.mesh.FaceCount();
+  declaration.positionCount = sphere.mesh.ResolutionNow();
+  declaration.normalCount = static_cast<uint32_t>(sphere.mesh.normals.size() / 3);
+  const u3d::U3DMeshArrays arrays = u3d::U3DArraysOf(sphere.mesh);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  const Timing write = Best(runs, [&] { return u3d::U3DWriteBaseMesh(declaration, arrays, true, bytes, error); });
+  if (!write.ok) {
+    std::printf("base mesh: writing failed: %s\n", error.c_str());
+    return false;
+  }
+  u3d::U3DMeshUnderConstruction mesh;
+  const Timing read = Best(runs, [&] {
+    u3d::U3DBitReader reader(bytes.data(), bytes.size());
+    reader.ReadString();
+    return u3d::U3DReadBaseMesh(reader, declaration, mesh, error);
+  });
+  if (!read.ok) {
+    std::printf("base mesh: reading failed: %s\n", error.c_str());
+    return false;
+  }
+  Digest digest;
+  digest.Add(bytes);
+  const double faces = declaration.faceCount;
+  std::printf("base mesh sphere %u: M tri/s (clock, cpu): write %6.3f %6.3f, read %6.3f %6.3f; bytes %016llx, "
+              "mesh %016llx\n",
+              declaration.faceCount, faces / write.wall / 1e6, faces / write.cpu / 1e6, faces / read.wall / 1e6,
+              faces / read.cpu / 1e6, digest.Value(), MeshDigest(mesh));
+  return true;
+}
+
+bool ProgressiveSphere(const u3dbench::BenchMesh& sphere, int runs) {
+  const uint32_t triangles = sphere.mesh.FaceCount();
   const double faces = sphere.mesh.FaceCount();
   for (uint32_t bits : {20u, 12u}) {
     u3d::U3DProgressiveEncodeOptions options;
@@ -233,17 +270,25 @@ int main(int argc, char** argv) {
   uint32_t triangles = 1000000;
   size_t symbols = 4000000;
   int runs = 3;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sphere" && i + 1 < argc) triangles = static_cast<uint32_t>(std::stoul(argv[++i]));
     else if (arg == "--symbols" && i + 1 < argc) symbols = std::stoul(argv[++i]);
     else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::stoi(argv[++i]));
+    else if (arg == "--only" && i + 1 < argc) only = argv[++i];
     else {
-      std::fprintf(stderr, "usage: ZUNOU3DCoderBench [--sphere TRIANGLES] [--symbols COUNT] [--runs N]\n");
+      std::fprintf(stderr,
+                   "usage: ZUNOU3DCoderBench [--sphere TRIANGLES] [--symbols COUNT] [--runs N] "
+                   "[--only mix|base|progressive]\n");
       return 2;
     }
   }
-  if (symbols > 0 && !CoderMix(symbols, runs)) return 1;
-  if (triangles > 0 && !ProgressiveSphere(triangles, runs)) return 1;
+  auto wanted = [&only](const char* part) { return only.empty() || only == part; };
+  if (symbols > 0 && wanted("mix") && !CoderMix(symbols, runs)) return 1;
+  if (triangles == 0 || !(wanted("base") || wanted("progressive"))) return 0;
+  const u3dbench::BenchMesh sphere = u3dbench::MakeSphere(triangles);
+  if (wanted("base") && !BaseMeshSphere(sphere, runs)) return 1;
+  if (wanted("progressive") && !ProgressiveSphere(sphere, runs)) return 1;
   return 0;
 }
