@@ -5,13 +5,10 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include "U3DProgressiveArithmetic.h"
 #include "U3DProgressiveNormals.h"
 #include "U3DProgressiveState.h"
+#include "U3DUsableProcessors.h"
 
 namespace u3d {
 namespace {
@@ -26,15 +23,6 @@ constexpr uint64_t kWorkPerThread = uint64_t{1} << 16;
 // Roughly the group's cost: a normal per face, then the prediction's passes
 // over the faces for each of its normals.
 uint64_t Work(const Group& g) { return static_cast<uint64_t>(g.faceCount) * (g.count + 2) + g.count; }
-
-unsigned UsableProcessors() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-#endif
-  const unsigned count = std::thread::hardware_concurrency();
-  return count == 0 ? 1 : count;
-}
 
 class RangeWorker {
  public:
@@ -177,7 +165,7 @@ void U3DWorkOutPendingNormals(const U3DPendingNormals& pending, const U3DMeshNow
     if (pending.users[i] != 0) total += Work(pending.groups[i]);
   }
   if (threads == 0) {
-    threads = std::min<unsigned>(UsableProcessors(), kMostThreads);
+    threads = std::min<unsigned>(U3DUsableProcessors(), kMostThreads);
     threads = static_cast<unsigned>(std::min<uint64_t>(threads, total / kWorkPerThread));
   }
   threads = std::max(1u, threads);

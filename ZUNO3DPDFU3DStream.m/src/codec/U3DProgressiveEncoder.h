@@ -24,8 +24,9 @@ struct U3DProgressiveEncodeOptions {
   // own. 0 codes every normal as it is.
   double facetSmoothingDegrees = 0;
   // Most threads the encoding may use, the caller's included (blocks are
-  // coded on the others); 0 lets the cores decide. The bytes are the same
-  // whatever the count, and small meshes always stay on the caller's thread.
+  // walked and coded on the others); 0: as many as the processors this
+  // process may run on. The bytes are the same whatever the count, and
+  // small meshes always stay on the caller's thread.
   uint32_t threads = 0;
 };
 
