@@ -128,6 +128,8 @@ class Collapser {
     lock_.assign(n_, 0);
     alive_.assign(n_, 1);
     firstRecode_.assign(n_, kNone);
+    // Every face is created exactly once, by the collapse of one of its edges.
+    created.reserve(faces.size() / 3);
   }
 
   void Run();
