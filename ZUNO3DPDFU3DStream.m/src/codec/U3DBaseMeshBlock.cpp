@@ -113,10 +113,10 @@ bool U3DWriteBaseMesh(const U3DMeshDeclaration& d, const U3DMeshArrays& mesh, bo
   w.WriteU32(n.diffuse);
   w.WriteU32(n.specular);
   w.WriteU32(n.texCoords);
-  for (size_t i = 0; i < size_t(n.positions) * 3; ++i) w.WriteF32(mesh.positions[i]);
-  for (size_t i = 0; i < size_t(n.normals) * 3; ++i) w.WriteF32(mesh.normals[i]);
-  for (size_t i = 0; i < size_t(n.diffuse) * 4; ++i) w.WriteF32(mesh.diffuse[i]);
-  for (size_t i = 0; i < size_t(n.specular) * 4; ++i) w.WriteF32(mesh.specular[i]);
+  w.WriteF32Array(mesh.positions, size_t(n.positions) * 3);
+  w.WriteF32Array(mesh.normals, size_t(n.normals) * 3);
+  w.WriteF32Array(mesh.diffuse, size_t(n.diffuse) * 4);
+  w.WriteF32Array(mesh.specular, size_t(n.specular) * 4);
   for (size_t i = 0; i < n.texCoords; ++i) {
     const float* t = mesh.texCoords + i * mesh.texCoordStride;
     w.WriteF32(t[0]);

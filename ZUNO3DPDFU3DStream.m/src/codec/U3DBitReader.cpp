@@ -153,7 +153,7 @@ uint32_t U3DBitReader::ReadU32() {
     }
     value |= byte << (8 * i);
   }
-  cursor_ = c;
+  cursor_.StoreFrom(c);
   return value;
 }
 

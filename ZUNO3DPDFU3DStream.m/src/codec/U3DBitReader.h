@@ -86,7 +86,22 @@ class U3DBitReader {
     // Where the window of the last compressed symbol ended.
     uint64_t windowEnd = 0;
 
-    bool Initial() const { return high == 0xFFFF && low == 0 && underflow == 0; }
+    // (One test on the three values: compared one by one, the compiler may
+    // merge the tests into a load that waits for the stores just made.)
+    bool Initial() const { return ((high ^ 0xFFFF) | low | underflow) == 0; }
+    // Stores a local copy back field by field: a whole-object copy of it
+    // goes through the stack and waits for its own stores.
+    void StoreFrom(const Cursor& c) {
+      window = c.window;
+      high = c.high;
+      low = c.low;
+      underflow = c.underflow;
+      next = c.next;
+      lookAhead = c.lookAhead;
+      fillByte = c.fillByte;
+      lookAheadBits = c.lookAheadBits;
+      windowEnd = c.windowEnd;
+    }
     // Bits of the stream taken by the values read so far (the window's start).
     uint64_t Position() const { return next - 16 - underflow; }
     // Tops the look-ahead up to at least 32 bits.
@@ -119,7 +134,7 @@ class U3DBitReader {
   Status DecodeByte(Cursor& c, uint32_t* value) const;
   // Stores `c` back and fails with `status` when it is not kOk.
   bool Settle(const Cursor& c, Status status) {
-    cursor_ = c;
+    cursor_.StoreFrom(c);
     if (status == Status::kOk) return true;
     Fail(status);
     return false;

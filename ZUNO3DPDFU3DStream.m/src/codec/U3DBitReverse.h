@@ -13,14 +13,32 @@
 
 namespace u3d {
 
-// The byte with bit 0 swapped with bit 7, 1 with 6, and so on: the coder's
-// byte context codes bytes most significant bit first.
-inline uint8_t ReverseByte(uint8_t value) {
-  uint32_t v = value;
-  v = ((v & 0xF0u) >> 4) | ((v & 0x0Fu) << 4);
-  v = ((v & 0xCCu) >> 2) | ((v & 0x33u) << 2);
-  v = ((v & 0xAAu) >> 1) | ((v & 0x55u) << 1);
-  return static_cast<uint8_t>(v);
+// Every byte with bit 0 swapped with bit 7, 1 with 6, and so on: the coder
+// codes bytes most significant bit first, the stream holds them lowest first.
+struct U3DByteReversals {
+  uint8_t of[256];
+};
+
+constexpr U3DByteReversals MakeByteReversals() {
+  U3DByteReversals table{};
+  for (uint32_t v = 0; v < 256; ++v) {
+    uint32_t r = 0;
+    for (uint32_t bit = 0; bit < 8; ++bit) r |= ((v >> bit) & 1u) << (7 - bit);
+    table.of[v] = static_cast<uint8_t>(r);
+  }
+  return table;
+}
+
+inline constexpr U3DByteReversals kByteReversals = MakeByteReversals();
+
+inline uint8_t ReverseByte(uint8_t value) { return kByteReversals.of[value]; }
+
+// The 8 bytes of value each reversed in place (their order kept).
+inline uint64_t ReverseBitsInBytes(uint64_t v) {
+  v = ((v & 0xF0F0F0F0F0F0F0F0ull) >> 4) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
+  v = ((v & 0xCCCCCCCCCCCCCCCCull) >> 2) | ((v & 0x3333333333333333ull) << 2);
+  v = ((v & 0xAAAAAAAAAAAAAAAAull) >> 1) | ((v & 0x5555555555555555ull) << 1);
+  return v;
 }
 
 // The low 16 bits of value in the opposite order.

@@ -29,6 +29,8 @@ class U3DBitWriter {
   void WriteI32(int32_t value) { WriteU32(static_cast<uint32_t>(value)); }
   void WriteF32(float value);
   void WriteF64(double value);
+  // `count` F32 values, as many WriteF32 calls would write them.
+  void WriteF32Array(const float* values, size_t count);
   // A U16 byte count, then the bytes. Text longer than 65535 bytes marks the
   // writer as failed.
   void WriteString(const std::string& text);
@@ -46,7 +48,7 @@ class U3DBitWriter {
   // False once a write broke a precondition; the bytes are then meaningless.
   bool Ok() const { return ok_; }
   // Bits written so far (not counting the flush Finish() adds).
-  uint64_t BitCount() const { return bytes_.size() * 8 + pendingCount_; }
+  uint64_t BitCount() const { return bytes_.size() * 8 + static_cast<uint64_t>(cursor_.pendingBits); }
 
   // Ends the block and moves its bytes out. The writer must not be used after.
   std::vector<uint8_t> Finish();
@@ -70,23 +72,48 @@ class U3DBitWriter {
   void WriteDynamic(uint32_t context, uint32_t value, int width);
   void WriteStatic(uint32_t valueCount, uint32_t value);
   void WriteRaw(uint32_t value, int width);
-  void WriteByte(uint32_t value);  // value < 256
-  void EncodeSymbol(uint32_t cumulative, uint32_t frequency, uint32_t total);
-  // EncodeSymbol for a symbol of the byte context (total 256, frequency 1).
-  void EncodeByte(uint32_t symbol);
+
+  // The coder's moving parts. Each write copies them into a local, so that
+  // they stay in registers while it works, and stores them back at its end.
+  struct Cursor {
+    uint32_t high = 0xFFFF;
+    uint32_t low = 0;
+    uint32_t underflow = 0;
+    // Bits not yet moved to bytes_, in the order the coder emits them: the
+    // first in bit 63, pendingBits of them (below 64).
+    uint64_t pending = 0;
+    int pendingBits = 0;
+
+    // (One test on the three values: compared one by one, the compiler may
+    // merge the tests into a load that waits for the stores just made.)
+    bool Initial() const { return ((high ^ 0xFFFF) | low | underflow) == 0; }
+    // Stores a local copy back field by field: a whole-object copy of it
+    // goes through the stack and waits for its own stores.
+    void StoreFrom(const Cursor& c) {
+      high = c.high;
+      low = c.low;
+      underflow = c.underflow;
+      pending = c.pending;
+      pendingBits = c.pendingBits;
+    }
+  };
+
+  // Appends `count` (<= 32) bits, the first the highest of `bits` (which
+  // has no bit set at or above count).
+  void Emit(Cursor& c, uint32_t bits, int count);
+  // A byte of the byte context; plain bits in the initial state.
+  void EncodeByte(Cursor& c, uint32_t value);
+  void EncodeSymbol(Cursor& c, uint32_t cumulative, uint32_t frequency, uint32_t total);
   // Moves the settled bits out and takes the underflow steps.
-  void Renormalise();
-  void EmitBit(uint32_t bit);
-  void EmitBits(uint32_t bits, int count);
-  bool InInitialState() const { return high_ == 0xFFFF && low_ == 0 && underflow_ == 0; }
+  void Renormalise(Cursor& c);
+  // Moves the pending bits that fill whole bytes to bytes_.
+  void MoveWholeBytes(Cursor& c);
+  // Appends `count` bytes of the stream held in `bits` from bit 63 down.
+  void AppendBytes(uint64_t bits, int count);
 
   std::vector<uint8_t> bytes_;
   const uint64_t* reciprocals_;  // of every model total (see U3DCoderInterval.h)
-  uint64_t pending_ = 0;  // bits not yet moved to bytes_, lowest first
-  int pendingCount_ = 0;
-  uint32_t high_ = 0xFFFF;
-  uint32_t low_ = 0;
-  uint32_t underflow_ = 0;
+  Cursor cursor_;
   bool noCompression_;
   bool compressed_ = false;
   bool ok_ = true;
