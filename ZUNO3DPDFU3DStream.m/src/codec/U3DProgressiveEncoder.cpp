@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <system_error>
 #include <thread>
 
@@ -336,7 +335,7 @@ bool MeshEncoder::Prepare(uint32_t positions) {
     try {
       PlaceCorners(positions);
       cornersPlaced = true;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {  // out of memory: reported below
     }
   };
   std::thread corners;
@@ -425,6 +424,9 @@ std::vector<size_t> MeshEncoder::WalkerRanges(uint32_t positions, unsigned walke
   // (in walks of one update). The ranges are chosen for equal shares.
   const std::vector<U3DProgressiveBlockData>& b = out_->blocks;
   const size_t blocks = b.size();
+  std::vector<size_t> first(walkers + 1, blocks);
+  first[0] = 0;
+  if (walkers < 2 || blocks == 0) return first;
   auto walked = [positions](uint32_t u) {
     const double x = static_cast<double>(u) / positions;
     return x + 0.2 * x * x;
@@ -433,8 +435,6 @@ std::vector<size_t> MeshEncoder::WalkerRanges(uint32_t positions, unsigned walke
     return 0.12 * b[from].start / positions + walked(b[to - 1].end) - walked(b[from].start);
   };
   // The smallest share that lets `walkers` ranges cover every block.
-  std::vector<size_t> first(walkers + 1, blocks);
-  first[0] = 0;
   double low = 0, high = cost(0, blocks);
   for (int step = 0; step < 40; ++step) {
     const double share = (low + high) / 2;

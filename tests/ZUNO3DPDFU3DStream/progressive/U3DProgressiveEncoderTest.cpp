@@ -421,3 +421,26 @@ TEST(ProgressiveEncoderTest, WorkerThreadsWriteTheSameBytes) {
     }
   }
 }
+
+// A mesh without faces (or without anything) is still a mesh: its positions
+// alone go into the blocks, and none at all gives no block.
+TEST(ProgressiveEncoderTest, MeshesWithoutFacesEncode) {
+  for (const uint32_t points : {0u, 3u}) {
+    SCOPED_TRACE(points);
+    TestMesh t;
+    t.declaration.name = "Points";
+    t.declaration.shadings.resize(1);
+    for (uint32_t i = 0; i < points; ++i) t.mesh.positions.insert(t.mesh.positions.end(), {float(i), 1, 2});
+    u3d::U3DProgressiveEncoding encoding;
+    std::string error;
+    ASSERT_TRUE(u3d::U3DEncodeProgressiveMesh(t.declaration, t.mesh, u3d::U3DProgressiveEncodeOptions(), &encoding,
+                                              error))
+        << error;
+    EXPECT_EQ(encoding.declaration.finalMaximumResolution, points);
+    ASSERT_EQ(encoding.blocks.size(), points == 0 ? 0u : 1u);
+    if (points == 0) continue;
+    std::vector<DecodedMesh> decoded;
+    ASSERT_TRUE(u3dtest::DecodeMeshes(FileOf(encoding), &decoded, &error)) << error;
+    EXPECT_EQ(decoded.at(0).mesh.ResolutionNow(), points);
+  }
+}
