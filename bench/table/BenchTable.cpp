@@ -180,10 +180,11 @@ class Table {
                        Format("%.2f s vs %.2f s = %.1f x", ours.seconds, zlib, ratio), "<= 1.5 x", Met(ratio <= 1.5)});
       if (name == "torus") ourTorusSeconds_ = ours.seconds;
     }
-    const double times = ours.peakMiB / file;
-    rows_.push_back({"the same, peak memory (translator + reader), " + label,
-                     Format("%.0f MiB = %.1f x the file (%.0f MiB)", ours.peakMiB, times, file), "<= 6 x the file",
-                     Met(times <= 6)});
+    // The driver's poster keeps the decoded scene alive during the save.
+    Progress("STL -> PDF, posters on, " + label);
+    const Medians posters = MeasureMedian({ZUNO_TRANSLATE_PATH, "--quiet", stl, pdf}, s_.runs);
+    if (!posters.ok) return Fail("STL -> PDF, posters on, " + label, "the translation failed");
+    rows_.push_back(MemoryRow(label, ours.peakMiB, posters.peakMiB, file));
     if (timeRow && name == "torus" && s_.Wants("assimp")) Assimp(stl, label);
     fs::remove(pdf);
     fs::remove(stl);
@@ -255,6 +256,11 @@ class Table {
     rows_.push_back({work, Format("%.1f MB: %.3f s vs %.3f s = %.2f x", double(fs::file_size(u3d)) / 1e6,
                                   ours.seconds, zlib, ratio),
                      "<= 1.3 x", Met(ratio <= 1.3)});
+    // With a poster the geometry is decoded before the save.
+    Progress("U3D -> PDF, posters on");
+    const Medians posters = MeasureMedian({ZUNO_TRANSLATE_PATH, "--quiet", u3d, pdf}, s_.runs);
+    if (!posters.ok) return Fail("U3D -> PDF, posters on", "the translation failed");
+    rows_.push_back(MemoryRow("U3D 200k", ours.peakMiB, posters.peakMiB, FileMiB(u3d)));
     fs::remove(u3d);
     fs::remove(pdf);
   }
@@ -349,6 +355,14 @@ class Table {
  private:
   static std::string Count(uint64_t triangles) {
     return triangles >= 1000000 ? std::to_string(triangles / 1000000) + "M" : std::to_string(triangles / 1000) + "k";
+  }
+  // Peak memory without and with the poster; the goal holds for both.
+  static Row MemoryRow(const std::string& label, double plainMiB, double posterMiB, double fileMiB) {
+    const double plain = plainMiB / fileMiB, poster = posterMiB / fileMiB;
+    return {"the same, peak memory (translator + reader), `--no-poster` / posters on, " + label,
+            Format("%.0f MiB = %.1f x / %.0f MiB = %.1f x the file", plainMiB, plain, posterMiB, poster) +
+                Format(" (%.0f MiB)", fileMiB),
+            "<= 6 x the file", Met(plain <= 6 && poster <= 6)};
   }
   void Fail(const std::string& work, const std::string& why) { rows_.push_back({work, "failed: " + why, "", "no"}); }
   void Skip(const std::string& work, const std::string& why) { rows_.push_back({work, "skipped: " + why, "", ""}); }
