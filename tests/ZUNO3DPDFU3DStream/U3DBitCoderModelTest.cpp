@@ -391,13 +391,18 @@ TEST(U3DBitCoderModelTest, FloatArraysReadAsSingleFloats) {
     std::vector<float> got(c.floats, 1.0f), want(c.floats, 1.0f);
     whole.ReadF32Array(got.data(), got.size());
     for (float& f : want) f = single.ReadF32();
-    EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
+    auto bitsOf = [](const std::vector<float>& floats) {
+      std::vector<uint32_t> bits(floats.size());
+      for (size_t i = 0; i < floats.size(); ++i) std::memcpy(&bits[i], &floats[i], sizeof(float));
+      return bits;
+    };
+    EXPECT_EQ(bitsOf(got), bitsOf(want));
     EXPECT_EQ(whole.GetStatus(), single.GetStatus());
     EXPECT_EQ(whole.BitsConsumed(), single.BitsConsumed());
     EXPECT_EQ(whole.ReadU8(), single.ReadU8());
     EXPECT_EQ(whole.GetStatus(), single.GetStatus());
     if (c.cut == 0) {
-      EXPECT_EQ(std::memcmp(got.data(), floats.data(), got.size() * sizeof(float)), 0);
+      EXPECT_EQ(bitsOf(got), bitsOf(floats));
     }
   }
 }
