@@ -22,10 +22,17 @@ using NativeChar = char;
 #endif
 
 // Enough for every temporary file a translation keeps at once.
-constexpr int kSlots = 256;
+constexpr int kFileSlots = 256;
+// Enough for the folders a batch's running and failed conversions made.
+constexpr int kFolderSlots = 1024;
 
-std::atomic<NativeChar*>* Slots() {
-  static std::atomic<NativeChar*> slots[kSlots];
+std::atomic<NativeChar*>* FileSlots() {
+  static std::atomic<NativeChar*> slots[kFileSlots];
+  return slots;
+}
+
+std::atomic<NativeChar*>* FolderSlots() {
+  static std::atomic<NativeChar*> slots[kFolderSlots];
   return slots;
 }
 
@@ -36,13 +43,10 @@ NativeChar* Copy(const zuno_native::NativeString& text) {
   return copy;
 }
 
-}  // namespace
-
-int Register(const ZUNOFilePath& path) {
+int Take(std::atomic<NativeChar*>* slots, int count, const ZUNOFilePath& path) {
   NativeChar* copy = Copy(zuno_native::ToNative(path));
   if (!copy) return -1;
-  std::atomic<NativeChar*>* slots = Slots();
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = 0; i < count; ++i) {
     NativeChar* expected = nullptr;
     if (slots[i].compare_exchange_strong(expected, copy)) return i;
   }
@@ -50,21 +54,54 @@ int Register(const ZUNOFilePath& path) {
   return -1;
 }
 
-void Unregister(int slot) {
-  if (slot < 0 || slot >= kSlots) return;
-  std::free(Slots()[slot].exchange(nullptr));
+void Release(std::atomic<NativeChar*>* slots, int count, int slot) {
+  if (slot < 0 || slot >= count) return;
+  std::free(slots[slot].exchange(nullptr));
 }
 
-void RemoveAll() {
-  std::atomic<NativeChar*>* slots = Slots();
-  for (int i = 0; i < kSlots; ++i) {
-    const NativeChar* name = slots[i].load();
-    if (!name) continue;
+bool RemoveFile(const NativeChar* name) {
 #if defined(_WIN32)
-    DeleteFileW(name);
+  return DeleteFileW(name) != 0;
 #else
-    ::unlink(name);
+  return ::unlink(name) == 0;
 #endif
+}
+
+// Fails, leaving it in place, when the folder holds anything.
+bool RemoveEmptyFolder(const NativeChar* name) {
+#if defined(_WIN32)
+  return RemoveDirectoryW(name) != 0;
+#else
+  return ::rmdir(name) == 0;
+#endif
+}
+
+}  // namespace
+
+int Register(const ZUNOFilePath& path) { return Take(FileSlots(), kFileSlots, path); }
+
+void Unregister(int slot) { Release(FileSlots(), kFileSlots, slot); }
+
+int RegisterFolder(const ZUNOFilePath& path) { return Take(FolderSlots(), kFolderSlots, path); }
+
+void UnregisterFolder(int slot) { Release(FolderSlots(), kFolderSlots, slot); }
+
+void RemoveAll() {
+  std::atomic<NativeChar*>* files = FileSlots();
+  for (int i = 0; i < kFileSlots; ++i) {
+    const NativeChar* name = files[i].load();
+    if (name) RemoveFile(name);
+  }
+  // A child may sit in any slot before or after its parent: passes go on
+  // while one removes something (at most one pass per level of folders).
+  std::atomic<NativeChar*>* folders = FolderSlots();
+  bool removed = true;
+  for (int pass = 0; removed && pass < kFolderSlots; ++pass) {
+    removed = false;
+    for (int i = 0; i < kFolderSlots; ++i) {
+      const NativeChar* name = folders[i].load();
+      if (name && RemoveEmptyFolder(name)) removed = true;
+    }
   }
 }
 

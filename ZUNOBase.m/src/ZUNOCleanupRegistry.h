@@ -14,8 +14,14 @@ namespace zuno_cleanup {
 int Register(const ZUNOFilePath& path);
 void Unregister(int slot);
 
-// Removes every registered file. Async-signal-safe (only unlink/DeleteFileW
-// on strings prepared in advance).
+// Folders a program made, removed after the files when they are empty by
+// then. Same slot rules as above.
+int RegisterFolder(const ZUNOFilePath& path);
+void UnregisterFolder(int slot);
+
+// Removes every registered file, then every registered folder that is empty
+// (children before parents). Async-signal-safe (only unlink/rmdir or their
+// Windows calls, on strings prepared in advance).
 void RemoveAll();
 
 }  // namespace zuno_cleanup

@@ -61,3 +61,7 @@ bool ZUNOSignalCleanup::Install() {
 }
 
 void ZUNOSignalCleanup::RemoveRegisteredFiles() { zuno_cleanup::RemoveAll(); }
+
+int ZUNOSignalCleanup::WatchFolder(const ZUNOFilePath& folder) { return zuno_cleanup::RegisterFolder(folder); }
+
+void ZUNOSignalCleanup::ForgetFolder(int slot) { zuno_cleanup::UnregisterFolder(slot); }

@@ -17,16 +17,8 @@
 
 namespace {
 
-// Folder calls the library does not offer, made with the long-path form
-// where the system needs it.
-bool MakeFolder(const ZUNOFilePath& path) {
-#if defined(_WIN32)
-  return CreateDirectoryW((L"\\\\?\\" + path.GetText().str()).c_str(), nullptr) != 0;
-#else
-  return ::mkdir(path.ToUTF8().c_str(), 0700) == 0;
-#endif
-}
-
+// A folder call the library does not offer, in the long-path form where the
+// system needs it.
 void RemoveFolder(const ZUNOFilePath& path) {
 #if defined(_WIN32)
   RemoveDirectoryW((L"\\\\?\\" + path.GetText().str()).c_str());

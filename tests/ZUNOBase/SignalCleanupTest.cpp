@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TestFolder.h"
 #include "ZUNOOutputFile.h"
@@ -50,6 +51,31 @@ TEST(ZUNOSignalCleanupTest, FinishedFilesAreNotTouched) {
   }
   ZUNOSignalCleanup::RemoveRegisteredFiles();
   EXPECT_TRUE(target.Exists());
+}
+
+// Watched folders go once the files in them are gone, children before
+// parents whatever order they were watched in; a folder holding anything
+// else, or no longer watched, stays.
+TEST(ZUNOSignalCleanupTest, WatchedFoldersGoWhenEmpty) {
+  TestFolder folder;
+  const ZUNOFilePath outer = folder.File("pi\xc3\xa8" "ces"), middle = outer.Join("a"), inner = middle.Join("b");
+  const ZUNOFilePath held = folder.File("held"), forgotten = folder.File("forgotten");
+  for (const ZUNOFilePath& made : {outer, middle, inner, held, forgotten}) ASSERT_TRUE(MakeFolder(made));
+  ASSERT_TRUE(WriteWholeFile(held.Join("kept.pdf"), "%PDF"));
+  std::vector<int> slots;
+  for (const ZUNOFilePath& watched : {inner, outer, held, middle, forgotten}) {
+    slots.push_back(ZUNOSignalCleanup::WatchFolder(watched));
+    ASSERT_GE(slots.back(), 0);
+  }
+  ZUNOSignalCleanup::ForgetFolder(slots.back());
+  {
+    ZUNOTemporaryFile temporary(inner.Join("part.pdf.U3D"), kSource, __LINE__);
+    ASSERT_TRUE(temporary.GetPath().Exists());
+    ZUNOSignalCleanup::RemoveRegisteredFiles();
+  }
+  for (int slot : slots) ZUNOSignalCleanup::ForgetFolder(slot);
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"forgotten", "held"}));
+  EXPECT_TRUE(held.Join("kept.pdf").Exists());
 }
 
 #if defined(_WIN32)

@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -71,4 +77,12 @@ bool ReadWholeFile(const ZUNOFilePath& path, std::string& bytes) {
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
+}
+
+bool MakeFolder(const ZUNOFilePath& path) {
+#if defined(_WIN32)
+  return CreateDirectoryW((L"\\\\?\\" + path.GetText().str()).c_str(), nullptr) != 0;
+#else
+  return ::mkdir(path.ToUTF8().c_str(), 0700) == 0;
+#endif
 }

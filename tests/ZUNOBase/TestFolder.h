@@ -27,5 +27,8 @@ class TestFolder {
 // Whole-file helpers through the library's own paths.
 bool WriteWholeFile(const ZUNOFilePath& path, const std::string& bytes);
 bool ReadWholeFile(const ZUNOFilePath& path, std::string& bytes);
+// Makes one folder (its parent must be there), in the long-path form on
+// Windows; `path` is absolute.
+bool MakeFolder(const ZUNOFilePath& path);
 
 #endif

@@ -172,6 +172,38 @@ TEST_F(BatchCli, ReportThatCannotBeWrittenStopsBeforeAnyConversion) {
   EXPECT_NE(run.err.find("lib/absent.txt: the manifest cannot be read"), std::string::npos) << run.err;
 }
 
+// Folders made for outputs that never came (a missing input, a damaged one)
+// are gone when the batch ends, deepest first; a folder that was there
+// before, or that holds another output, stays.
+TEST_F(BatchCli, FoldersLeftEmptyByFailedConversionsAreRemoved) {
+  fs::create_directories(Path("in/ok/deep"));
+  fs::create_directories(Path("in/x/y/z"));
+  fs::create_directories(Path("in/pre"));
+  fs::copy_file(kFixtures + "/u3d/cube.u3d", Path("in/ok/a.u3d"));
+  for (const char* bad : {"ok/deep/bad.u3d", "x/y/z/bad.u3d", "pre/bad.u3d"}) {
+    WriteFile(Path(std::string("in/") + bad), "U3D\0 this is not a U3D file");
+  }
+  // The first entry makes out/ok for itself; the next one's output lands there.
+  WriteFile(Path("in/list.txt"), "ok/deep/bad.u3d\nok/a.u3d\nx/y/z/bad.u3d\nmissing/m.u3d\npre/bad.u3d\n");
+  WriteFile(Path("in/failing.txt"), "x/y/z/bad.u3d\nmissing/m.u3d\n");
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    fs::remove_all(Path("out"));
+    fs::create_directories(Path("out/pre"));
+    CliRun run = Run({"--manifest", "in/list.txt", "-o", "out", "--to", "pdf", "--no-poster", "--jobs", jobs});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("converted 1 of 5 files, 4 failed"), std::string::npos) << run.err;
+    EXPECT_TRUE(FileExists(Path("out/ok/a.pdf")));
+    EXPECT_TRUE(fs::is_directory(Path("out/pre")));
+    for (const char* gone : {"out/ok/deep", "out/x", "out/missing"}) EXPECT_FALSE(fs::exists(Path(gone))) << gone;
+    // A batch with nothing to show for itself leaves no trace, not even the
+    // output folder and its parent it made.
+    run = Run({"--manifest", "in/failing.txt", "-o", "fresh/out", "--to", "pdf", "--no-poster", "--jobs", jobs});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_FALSE(fs::exists(Path("fresh")));
+  }
+}
+
 // --up names the up axis of mesh and CAD inputs; a manifest entry that is a
 // U3D file is refused like one named on the command line, before any work.
 TEST_F(BatchCli, UpAxisWithU3DManifestEntryIsAUsageError) {
@@ -284,6 +316,12 @@ TEST_F(BatchCli, StoppedBatchStopsItsWorkers) {
     EXPECT_TRUE(after == (fs::exists(Path("out")) ? Tree(Path("out")) : std::vector<std::string>()));
     for (const std::string& file : after) {
       EXPECT_NE(file.substr(0, file.find(' ')).find("part"), 0u) << file;
+    }
+    // The folders made for the outputs that never came went with the batch.
+    if (fs::exists(Path("out"))) {
+      for (const auto& entry : fs::recursive_directory_iterator(Path("out"))) {
+        EXPECT_FALSE(entry.is_directory() && fs::is_empty(entry.path())) << entry.path();
+      }
     }
   }
 }

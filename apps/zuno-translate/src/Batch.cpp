@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "CreatedFolders.h"
 #include "Manifest.h"
 #include "Platform.h"
 #include "Report.h"
@@ -155,13 +156,14 @@ class Tally {
 };
 
 // The folder an output goes into: made when a mirrored path needs it.
-bool PrepareOutputFolder(const Job& job, std::string& error) {
+bool PrepareOutputFolder(const Job& job, size_t index, CreatedFolders& folders, std::string& error) {
   const std::string parent = ZUNOFilePath(job.output.c_str()).GetParent().ToUTF8();
-  return parent.empty() || CreateFolders(parent, error);
+  return parent.empty() || folders.Create(parent, index, error);
 }
 
 // Jobs that end before any conversion: refused, up to date, or no folder.
-bool SettledBeforehand(const Settings& settings, const Job& job, InputOutcome& outcome) {
+bool SettledBeforehand(const Settings& settings, const Job& job, size_t index, CreatedFolders& folders,
+                       InputOutcome& outcome) {
   if (!job.refusal.empty()) {
     outcome.status = InputOutcome::Status::Failed;
     outcome.error = job.refusal;
@@ -171,19 +173,21 @@ bool SettledBeforehand(const Settings& settings, const Job& job, InputOutcome& o
     outcome.status = InputOutcome::Status::Skipped;
     return true;
   }
-  if (!PrepareOutputFolder(job, outcome.error)) {
+  if (!PrepareOutputFolder(job, index, folders, outcome.error)) {
     outcome.status = InputOutcome::Status::Failed;
     return true;
   }
   return false;
 }
 
-void RunInProcess(const Settings& settings, const std::vector<Job>& jobs, Console& console, Tally& tally) {
+void RunInProcess(const Settings& settings, const std::vector<Job>& jobs, Console& console, Tally& tally,
+                  CreatedFolders& folders) {
   // One set of poster threads for the whole batch.
   ZUNOPosterWorkers posterWorkers;
-  for (const Job& job : jobs) {
+  for (size_t index = 0; index < jobs.size(); ++index) {
+    const Job& job = jobs[index];
     InputOutcome outcome;
-    if (SettledBeforehand(settings, job, outcome)) {
+    if (SettledBeforehand(settings, job, index, folders, outcome)) {
       if (!outcome.error.empty()) console.Error(outcome.error);
       tally.Add(job, outcome);
       continue;
@@ -199,6 +203,7 @@ void RunInProcess(const Settings& settings, const std::vector<Job>& jobs, Consol
     outcome.status = code == 0 ? InputOutcome::Status::Ok : InputOutcome::Status::Failed;
     outcome.error = code == 0 ? std::string() : record.error;
     outcome.warnings = record.warnings;
+    if (code == 0) folders.Filled(index);
     tally.Add(job, outcome);
   }
 }
@@ -233,7 +238,8 @@ struct RunningJob {
   std::chrono::steady_clock::time_point start;
 };
 
-void RunInWorkers(const Settings& settings, const std::vector<Job>& jobs, Console& console, Tally& tally) {
+void RunInWorkers(const Settings& settings, const std::vector<Job>& jobs, Console& console, Tally& tally,
+                  CreatedFolders& folders) {
   const std::string self = ExecutablePath();
   if (self.empty()) {
     console.Error("cannot find this program's own file to start workers; run with --jobs 1");
@@ -248,7 +254,7 @@ void RunInWorkers(const Settings& settings, const std::vector<Job>& jobs, Consol
     while (next < jobs.size() && pool.Running() < workers) {
       const Job& job = jobs[next];
       InputOutcome outcome;
-      if (SettledBeforehand(settings, job, outcome)) {
+      if (SettledBeforehand(settings, job, next, folders, outcome)) {
         if (!outcome.error.empty()) console.Error(outcome.error);
         tally.Add(job, outcome);
         ++next;
@@ -287,6 +293,7 @@ void RunInWorkers(const Settings& settings, const std::vector<Job>& jobs, Consol
       outcome.error = job.input.path + ": the worker process failed (status " + std::to_string(code) + ")";
       if (code > 2) console.Error(outcome.error);
     }
+    if (code == 0) folders.Filled(tag);
     tally.Add(job, outcome);
   }
 }
@@ -350,7 +357,9 @@ int RunBatch(const Settings& settings, Console& console) {
     console.Error(list + ": " + error + " (zuno-translate --help shows the usage)");
     return kBatchUsageError;
   }
-  if (!CreateFolders(settings.outputFolder, error)) {
+  // Outlives the workers: the folders left empty go once they all ended.
+  CreatedFolders folders;
+  if (!folders.Create(settings.outputFolder, CreatedFolders::kNoJob, error)) {
     console.Error(error);
     return 1;
   }
@@ -367,9 +376,10 @@ int RunBatch(const Settings& settings, Console& console) {
   }
   Tally tally(settings, console, report, jobs.size());
   if (settings.jobs > 1) {
-    RunInWorkers(settings, jobs, console, tally);
+    RunInWorkers(settings, jobs, console, tally, folders);
   } else {
-    RunInProcess(settings, jobs, console, tally);
+    RunInProcess(settings, jobs, console, tally, folders);
   }
+  folders.RemoveEmpty();
   return tally.Finish();
 }

@@ -34,18 +34,45 @@ std::filesystem::path NativePath(const std::string& utf8) {
 #endif
 }
 
+std::string Utf8Of(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  return ZUNOString(path.wstring()).ToUTF8();
+#else
+  return path.string();
+#endif
+}
+
 }  // namespace
 
-bool CreateFolders(const std::string& folder, std::string& error) {
+bool CreateFolders(const std::string& folder, std::string& error, std::vector<std::string>* made) {
   std::error_code failure;
   const std::filesystem::path path = NativePath(folder);
-  if (std::filesystem::is_directory(path, failure)) return true;
-  std::filesystem::create_directories(path, failure);
+  // The missing folders, from `folder` up to the first one that is there.
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = path; !at.empty() && !std::filesystem::is_directory(at, failure);
+       at = at.parent_path()) {
+    missing.push_back(at);
+    if (at.parent_path() == at) break;
+  }
+  failure.clear();
+  for (auto at = missing.rbegin(); at != missing.rend() && !failure; ++at) {
+    // False without an error for a folder made meanwhile by someone else.
+    if (std::filesystem::create_directory(*at, failure) && made) made->push_back(Utf8Of(*at));
+  }
   if (failure || !std::filesystem::is_directory(path, failure)) {
     error = folder + ": the output folder cannot be created";
     return false;
   }
   return true;
+}
+
+void RemoveEmptyFolder(const std::string& folder) {
+  std::error_code failure;
+  const std::filesystem::path path = NativePath(folder);
+  // The system refuses to remove a folder that holds anything.
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, failure))) {
+    std::filesystem::remove(path, failure);
+  }
 }
 
 bool IsNewerThan(const std::string& output, const std::string& input) {
@@ -100,6 +127,10 @@ std::string ExecutablePath() {
 }
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+StopSignalsHeld::StopSignalsHeld() {}
+
+StopSignalsHeld::~StopSignalsHeld() {}
 
 void EndWithParent() {}  // the batch's job object ends its workers
 
@@ -280,6 +311,15 @@ std::string ExecutablePath() {
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
+StopSignalsHeld::StopSignalsHeld() {
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  for (int signal : kForwardedSignals) sigaddset(&stopping, signal);
+  pthread_sigmask(SIG_BLOCK, &stopping, &before_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
 bool ProcessPool::Start(const std::string& program, const std::vector<std::string>& arguments, size_t tag,
                         std::string& error) {
   std::vector<std::string> storage;
@@ -289,23 +329,21 @@ bool ProcessPool::Start(const std::string& program, const std::vector<std::strin
   for (std::string& argument : storage) argv.push_back(&argument[0]);
   argv.push_back(nullptr);
   ForwardSignalsToWorkers();
-  // The stopping signals wait until the new worker is remembered, so a batch
-  // stopped at this moment still ends it; the worker starts with the mask of
-  // before.
-  sigset_t stopping;
-  sigset_t before;
-  sigemptyset(&stopping);
-  for (int signal : kForwardedSignals) sigaddset(&stopping, signal);
-  pthread_sigmask(SIG_BLOCK, &stopping, &before);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setsigmask(&attributes, &before);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int failed = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (failed == 0) RememberWorker(pid);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  int failed = 0;
+  {
+    // The stopping signals wait until the new worker is remembered, so a
+    // batch stopped at this moment still ends it; the worker starts with the
+    // mask of before.
+    const StopSignalsHeld held;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &held.Before());
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    failed = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failed == 0) RememberWorker(pid);
+  }
   if (failed != 0) {
     error = "cannot start " + program + ": " + std::strerror(failed);
     return false;

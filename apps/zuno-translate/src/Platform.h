@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#  include <signal.h>
+#endif
+
 // The few system calls the translator itself makes: its own file, whether
 // stderr is a terminal, and worker processes for batches.
 
@@ -14,11 +18,35 @@ std::string ExecutablePath();
 bool StandardErrorIsTerminal();
 
 // Creates `folder` and its missing parents; false with `error` naming it.
-bool CreateFolders(const std::string& folder, std::string& error);
+// `made`, when given, receives the folders this call created itself (parents
+// first), not those another process made meanwhile.
+bool CreateFolders(const std::string& folder, std::string& error, std::vector<std::string>* made = nullptr);
+// Removes `folder` when it is a folder holding nothing; anything else stays.
+void RemoveEmptyFolder(const std::string& folder);
 // True when `output` exists and was modified after `input` (which exists).
 bool IsNewerThan(const std::string& output, const std::string& input);
 // The size of a file in bytes, 0 when it cannot be read.
 unsigned long long FileSizeOf(const std::string& path);
+
+// Holds off the signals that stop a batch (SIGINT, SIGTERM, SIGHUP) while it
+// lives, so a step and the note of it that the signal handlers read happen
+// together; a signal that came meanwhile arrives when the guard goes. On
+// Windows, where console events come on a thread of their own, it does
+// nothing.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+#if !defined(_WIN32)
+  // The signal mask of before, for a child started meanwhile.
+  const sigset_t& Before() const { return before_; }
+
+ private:
+  sigset_t before_;
+#endif
+};
 
 // A worker of a batch ends when the batch does, however the batch ended
 // (on Linux: a signal from the kernel when the parent goes).
