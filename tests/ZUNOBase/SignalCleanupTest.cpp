@@ -59,22 +59,29 @@ TEST(ZUNOSignalCleanupTest, FinishedFilesAreNotTouched) {
 TEST(ZUNOSignalCleanupTest, WatchedFoldersGoWhenEmpty) {
   TestFolder folder;
   const ZUNOFilePath outer = folder.File("pi\xc3\xa8" "ces"), middle = outer.Join("a"), inner = middle.Join("b");
-  const ZUNOFilePath held = folder.File("held"), forgotten = folder.File("forgotten");
-  for (const ZUNOFilePath& made : {outer, middle, inner, held, forgotten}) ASSERT_TRUE(MakeFolder(made));
+  const ZUNOFilePath live = folder.File("live"), held = folder.File("held"), forgotten = folder.File("forgotten");
+  for (const ZUNOFilePath& made : {outer, middle, inner, live, held, forgotten}) ASSERT_TRUE(MakeFolder(made));
   ASSERT_TRUE(WriteWholeFile(held.Join("kept.pdf"), "%PDF"));
   std::vector<int> slots;
-  for (const ZUNOFilePath& watched : {inner, outer, held, middle, forgotten}) {
+  for (const ZUNOFilePath& watched : {inner, outer, live, held, middle, forgotten}) {
     slots.push_back(ZUNOSignalCleanup::WatchFolder(watched));
     ASSERT_GE(slots.back(), 0);
   }
   ZUNOSignalCleanup::ForgetFolder(slots.back());
   {
-    ZUNOTemporaryFile temporary(inner.Join("part.pdf.U3D"), kSource, __LINE__);
+    ZUNOTemporaryFile temporary(live.Join("part.pdf.U3D"), kSource, __LINE__);
     ASSERT_TRUE(temporary.GetPath().Exists());
     ZUNOSignalCleanup::RemoveRegisteredFiles();
   }
   for (int slot : slots) ZUNOSignalCleanup::ForgetFolder(slot);
-  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"forgotten", "held"}));
+#if defined(_WIN32)
+  // A file still open is only marked for deletion there, so its folder is
+  // not empty yet.
+  const std::vector<std::string> left = {"forgotten", "held", "live"};
+#else
+  const std::vector<std::string> left = {"forgotten", "held"};
+#endif
+  EXPECT_EQ(folder.Entries(), left);
   EXPECT_TRUE(held.Join("kept.pdf").Exists());
 }
 
