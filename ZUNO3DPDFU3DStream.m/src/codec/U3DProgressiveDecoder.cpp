@@ -297,15 +297,8 @@ bool BlockDecoder::ReadNewAttributes(AttributeKind kind, uint32_t split) {
   if (!Spend(count) || !Grow(count)) return false;
   // Prediction: the average of the values at the split position, in layer 0.
   AttributeSet(kind, 0, split, &scratchSet_);
-  const std::vector<float>& values = layout_.Values(m_, kind);
-  float prediction[4] = {0, 0, 0, 0};
-  if (!scratchSet_.Empty()) {
-    for (uint32_t index : scratchSet_) {
-      for (int c = 0; c < 4; ++c) prediction[c] += values[4 * static_cast<size_t>(index) + c];
-    }
-    const float size = static_cast<float>(scratchSet_.Size());
-    for (int c = 0; c < 4; ++c) prediction[c] /= size;
-  }
+  float prediction[4];
+  U3DAverageOfValues(layout_.Values(m_, kind), scratchSet_, prediction);
   const float step = layout_.Step(kind);
   std::vector<float>& out = layout_.Values(m_, kind);
   for (uint16_t j = 0; j < count; ++j) {

@@ -111,6 +111,20 @@ class U3DOrderedSet {
   std::vector<uint32_t> items_;
 };
 
+// The prediction of a new colour or texture coordinate: the average of the
+// four-component values named by `indices` (zero when there are none). The
+// encoder and decoder must sum in the same order to agree to the last bit.
+inline void U3DAverageOfValues(const std::vector<float>& values, const U3DOrderedSet& indices,
+                               float prediction[4]) {
+  for (int c = 0; c < 4; ++c) prediction[c] = 0;
+  if (indices.Empty()) return;
+  for (uint32_t index : indices) {
+    for (int c = 0; c < 4; ++c) prediction[c] += values[4 * static_cast<size_t>(index) + c];
+  }
+  const float size = static_cast<float>(indices.Size());
+  for (int c = 0; c < 4; ++c) prediction[c] /= size;
+}
+
 // Per position, the ordered set (largest first) of the faces with a corner
 // there, in rows of one cache line (U3DFaceRowTable).
 class U3DFaceLists {

@@ -214,14 +214,8 @@ bool U3DUpdateWalker::WriteNewAttributes(uint32_t cur, uint32_t split) {
     if (fresh.empty()) continue;
     AttributeSet(kind, 0, split, &scratchSet_);
     std::vector<float>& values = layout_.Values(dec_, kind);
-    float prediction[4] = {0, 0, 0, 0};
-    if (!scratchSet_.Empty()) {
-      for (uint32_t index : scratchSet_) {
-        for (int c = 0; c < 4; ++c) prediction[c] += values[4 * static_cast<size_t>(index) + c];
-      }
-      const float size = static_cast<float>(scratchSet_.Size());
-      for (int c = 0; c < 4; ++c) prediction[c] /= size;
-    }
+    float prediction[4];
+    U3DAverageOfValues(values, scratchSet_, prediction);
     const float step = in_.steps[coding.stepIndex];
     const std::vector<float>& sourceValues = layout_.Values((*in_.source), kind);
     for (uint32_t source : fresh) {
