@@ -27,20 +27,6 @@ bool U3DBuildProgressiveState(const U3DMeshUnderConstruction& mesh, U3DProgressi
   return true;
 }
 
-bool U3DCachedFaceNormal(U3DProgressiveState& state, const U3DMeshUnderConstruction& mesh, uint32_t face,
-                         U3DVec3f* normal) {
-  U3DProgressiveState::FaceNormal& cached = state.faceNormals[face];
-  if (cached.state == U3DProgressiveState::kUnknown) {
-    const uint32_t* p = &mesh.facePositions[3 * static_cast<size_t>(face)];
-    const bool ok = U3DFaceNormal(&mesh.positions[3 * static_cast<size_t>(p[0])],
-                                  &mesh.positions[3 * static_cast<size_t>(p[1])],
-                                  &mesh.positions[3 * static_cast<size_t>(p[2])], &cached.normal);
-    cached.state = ok ? U3DProgressiveState::kKnown : U3DProgressiveState::kDegenerate;
-  }
-  *normal = cached.normal;
-  return cached.state == U3DProgressiveState::kKnown;
-}
-
 void U3DApplySplitAdjacency(U3DProgressiveState& state, const std::vector<uint32_t>& facePositions, uint32_t cur,
                             uint32_t split, const U3DOrderedSet& moved, uint32_t firstNew, uint32_t newFaces,
                             std::vector<uint32_t>& scratch, U3DOrderedSet& recoded) {

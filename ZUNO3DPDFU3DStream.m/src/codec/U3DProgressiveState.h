@@ -235,22 +235,8 @@ class U3DFaceLists {
 struct U3DProgressiveState {
   // Per position, the faces with a corner there.
   U3DFaceLists adjacency;
-  // Per face, its normal as last computed; a face's normal changes only
-  // when one of its corners moves. kUnknown marks faces to recompute. Only
-  // the encoder keeps it: the decoder works its normals out at the end.
-  enum : uint32_t { kUnknown = 0, kKnown = 1, kDegenerate = 2 };
-  struct FaceNormal {
-    U3DVec3f normal;
-    uint32_t state = kUnknown;
-  };
-  std::vector<FaceNormal> faceNormals;
   U3DPendingNormals pending;
 };
-
-// The normal of `face` from the state's cache, worked out from the mesh
-// when its corners changed since; false when the face is degenerate.
-bool U3DCachedFaceNormal(U3DProgressiveState& state, const U3DMeshUnderConstruction& mesh, uint32_t face,
-                         U3DVec3f* normal);
 
 // Builds the state for `mesh` as its base mesh left it. Returns false when a
 // face's corner lies outside the positions.
