@@ -9,11 +9,8 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include "ZUNOMemoryManager.h"
+#include "ZUNOUsableProcessors.h"
 
 namespace zuno3dpdf {
 
@@ -201,22 +198,13 @@ uint64_t PieceDeflateBound(uint32_t size) {
   return compressBound(size) + static_cast<uint64_t>(PieceCount(size)) * kPieceSlack;
 }
 
-unsigned UsableProcessors() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-#endif
-  const unsigned count = std::thread::hardware_concurrency();
-  return count == 0 ? 1 : count;
-}
-
 ZUNOResult DeflateInPieces(const unsigned char* data, uint32_t size, int level, unsigned threads,
                            const DeflateSink& sink) {
   // The level is tried before a byte goes out.
   PieceCompressor own;
   if (!own.Start(level)) return ZUNO_FAILURE;
   const uint32_t pieces = PieceCount(size);
-  if (threads == 0) threads = UsableProcessors();
+  if (threads == 0) threads = ZUNOUsableProcessors();
   threads = std::min<uint32_t>(threads, pieces);
 
   const size_t slotCount = threads > 1 ? threads + kSpareSlots : 1;

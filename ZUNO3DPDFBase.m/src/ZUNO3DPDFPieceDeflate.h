@@ -32,9 +32,6 @@ using DeflateSink = std::function<bool(const unsigned char* bytes, size_t length
 ZUNOResult DeflateInPieces(const unsigned char* data, uint32_t size, int level, unsigned threads,
                            const DeflateSink& sink);
 
-// The processors this process may run on (at least 1).
-unsigned UsableProcessors();
-
 }  // namespace zuno3dpdf
 
 #endif

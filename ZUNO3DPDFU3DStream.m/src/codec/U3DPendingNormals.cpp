@@ -8,7 +8,7 @@
 #include "U3DProgressiveArithmetic.h"
 #include "U3DProgressiveNormals.h"
 #include "U3DProgressiveState.h"
-#include "U3DUsableProcessors.h"
+#include "ZUNOUsableProcessors.h"
 
 namespace u3d {
 namespace {
@@ -165,7 +165,7 @@ void U3DWorkOutPendingNormals(const U3DPendingNormals& pending, const U3DMeshNow
     if (pending.users[i] != 0) total += Work(pending.groups[i]);
   }
   if (threads == 0) {
-    threads = std::min<unsigned>(U3DUsableProcessors(), kMostThreads);
+    threads = std::min<unsigned>(ZUNOUsableProcessors(), kMostThreads);
     threads = static_cast<unsigned>(std::min<uint64_t>(threads, total / kWorkPerThread));
   }
   threads = std::max(1u, threads);

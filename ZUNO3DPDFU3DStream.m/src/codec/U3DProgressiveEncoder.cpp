@@ -18,7 +18,7 @@
 #include "U3DProgressiveNormals.h"
 #include "U3DProgressiveState.h"
 #include "U3DProgressiveWalk.h"
-#include "U3DUsableProcessors.h"
+#include "ZUNOUsableProcessors.h"
 #include "ZUNOSceneSmoothNormals.h"
 
 namespace u3d {
@@ -394,7 +394,7 @@ void MeshEncoder::ChooseThreads(uint32_t positions, unsigned* walkers, unsigned*
   *walkers = 1;
   *coders = 0;
   // A small mesh is coded at once: starting threads would cost more.
-  const unsigned cores = options_.threads > 0 ? options_.threads : U3DUsableProcessors();
+  const unsigned cores = options_.threads > 0 ? options_.threads : ZUNOUsableProcessors();
   const unsigned limit = std::min(cores, kMostThreads);
   if (positions < kThreadedUpdates || limit < 2) return;
   // Colours and texture coordinates get their numbers as the walk meets
