@@ -18,6 +18,7 @@
 #include <TopoDS_TShape.hxx>
 
 #include "CadFailureGuard.h"
+#include "ZUNOUsableProcessors.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ bool CadMeshShapes(const std::vector<TopoDS_Shape>& shapes, double deflection, d
   parameters.Angle = angle;
   parameters.Relative = Standard_False;
   std::vector<std::vector<size_t>> groups = IndependentGroups(shapes);
-  const size_t threads = std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), groups.size()));
+  const size_t threads = std::max<size_t>(1, std::min<size_t>(ZUNOUsableProcessors(), groups.size()));
   // Faces of one shape in parallel only when there are too few shapes to
   // keep every core busy (a model of one big part); otherwise the two
   // levels only fight over the cores.

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "ZUNORenderer.h"
-
-#if defined(__linux__)
-#  include <sched.h>
-#endif
+#include "ZUNOUsableProcessors.h"
 
 // Kept threads wait for a round: a new `generation` with the work and how
 // many of them take part. The caller waits until all that take part are done,
@@ -60,16 +57,7 @@ ZUNORenderWorkers::~ZUNORenderWorkers() {
 
 namespace zuno_render_workers {
 
-unsigned Available() {
-  unsigned count = 0;
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) count = static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-  if (count == 0) count = std::thread::hardware_concurrency();
-  return std::clamp(count, 1u, 16u);
-}
+unsigned Available() { return std::clamp(ZUNOUsableProcessors(), 1u, 16u); }
 
 void Run(ZUNORenderWorkers* pool, unsigned count, const std::function<void(unsigned worker)>& work) {
   count = std::clamp(count, 1u, 16u);
