@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,23 @@ bool U3DEncodeScene(const ZUNOScene& scene, const U3DEncodeOptions& options, std
 bool U3DDecodeScene(const uint8_t* data, size_t size, ZUNOScene& out, std::vector<std::string>& warnings,
                     std::string& error);
 
+namespace u3d {
+struct U3DKeptMeshes;
+}
+
+// Progressive meshes that a measurement (U3DMeasureFile with `keep`) decoded
+// whole, held for the one decoding of the same bytes that follows, so that
+// their blocks are not decoded twice. Opaque outside the codec.
+using U3DKeptMeshesHandle = std::shared_ptr<u3d::U3DKeptMeshes>;
+
+// The same, taking the meshes in `kept` (when it is not null and was made
+// from these very bytes, at this address and of this size, unchanged since)
+// instead of decoding their blocks again: every block is still walked, and
+// the scene, warnings and error come out exactly as without it. The kept
+// meshes move into the scene; the holder is left empty.
+bool U3DDecodeScene(const uint8_t* data, size_t size, ZUNOScene& out, std::vector<std::string>& warnings,
+                    std::string& error, u3d::U3DKeptMeshes* kept);
+
 // Whether data[0, size) begins with a complete U3D file header block (what
 // tells a U3D file from any other); false with the reason in `why`. Says
 // nothing about the blocks after it.
@@ -114,6 +132,14 @@ struct U3DFileMeasure {
 // U3DDecodeScene on large meshes.
 bool U3DMeasureFile(const uint8_t* data, size_t size, U3DFileMeasure& measure, std::vector<std::string>& warnings,
                     std::string& error);
+
+// The same, for a caller that will decode the geometry of these bytes next:
+// the normals' values of progressive meshes are worked out too (the measure
+// takes longer) and, on success, `keep` gets those meshes for U3DDecodeScene
+// (null when the file has none). The measure, warnings and error are those
+// of the call above.
+bool U3DMeasureFile(const uint8_t* data, size_t size, U3DFileMeasure& measure, std::vector<std::string>& warnings,
+                    std::string& error, U3DKeptMeshesHandle& keep);
 
 // What readers of U3D files do with a whole file: `scene` gets the decoded
 // geometry when the decoder can read it, and the file's bytes in

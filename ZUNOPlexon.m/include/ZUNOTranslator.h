@@ -31,7 +31,9 @@ struct ZUNOScene;
 // Order: both documents are created and given their files and the shared
 // translation context; the target sets its options on the source
 // (SetInputDocumentOptions) and the source gets its "*.Reader.*" options;
-// the source loads its header, then its model; the target gets its
+// the source is told (internal option kZUNOGeometryWantedOption) when its
+// geometry will be decoded for the poster or the host; the source loads its
+// header, then its model; the target gets its
 // "*.Writer.*" options, pre-processes, processes its user options, imports
 // from the source in the representation types both sides support, and saves.
 //
@@ -124,9 +126,10 @@ class ZUNOPLEXON_API ZUNOTranslator {
   // `draft`, when given and it fits) and commits it.
   ZUNOResult FinishPdf(ZUNOOutputFile& staging, const std::string& output, ZUNOProgressLine& progress,
                        ZUNODraftedPoster* draft);
-  // Loads `input` alone (asking for its model list when `listModels`) and
+  // Loads `input` alone (asking for its model list when `listModels`, telling
+  // the reader that its geometry will be asked for when `geometryWanted`) and
   // hands the loaded document to `use`.
-  ZUNOResult WithLoadedSource(const std::string& input, bool listModels,
+  ZUNOResult WithLoadedSource(const std::string& input, bool listModels, bool geometryWanted,
                               const std::function<ZUNOResult(ZUNODocument&)>& use);
 
   std::vector<std::pair<std::string, std::string>> writerOptions_;

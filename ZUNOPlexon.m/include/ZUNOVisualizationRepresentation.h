@@ -10,6 +10,12 @@
 #include "ZUNOMemoryManager.h"
 #include "ZUNOScene.h"
 
+// The internal option (a bool) a host sets on a reader before it loads when
+// it will ask for the scene's geometry (GetScene) afterwards. A reader that
+// would otherwise leave its decoding pending may then do the work once, at
+// load, rather than part of it twice. Without it readers behave as before.
+constexpr const char* kZUNOGeometryWantedOption = "GeometryWanted";
+
 // The Visualization representation: a scene, shared with the document that
 // made it (the pointer stays valid after the document goes).
 class ZUNOPLEXON_API ZUNOVisualizationRepresentation : public ZUNOExportRepresentation {

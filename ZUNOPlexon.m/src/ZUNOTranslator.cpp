@@ -65,6 +65,11 @@ void GiveUserOptions(ZUNODocument& document, const OptionList& options) {
   }
 }
 
+// Tells a reader, before it loads, that its scene's geometry will be asked for.
+void TellGeometryWanted(ZUNODocument& source) {
+  source.SetInternalOption(ZUNOString(kZUNOGeometryWantedOption), ZUNOValue(true));
+}
+
 constexpr const char* kBackgroundOption = "*.Writer.BackgroundColor";
 constexpr const char* kPosterOption = "*.Writer.Poster";
 
@@ -293,6 +298,10 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   result = target->SetInputDocumentOptions(source.get());
   if (result.IsFailure()) return Fail(result, DocumentError(target.get(), output + ": the writer refused the input"));
   GiveUserOptions(*source, readerOptions);
+  // The geometry is decoded below for the poster, or at the end for the
+  // host; told so, a reader can decode it once, at load.
+  const bool poster = writesPdf && WantsPoster(writerOptions_);
+  if (poster || sourceGeometryWanted_) TellGeometryWanted(*source);
   result = LoadSource(input, *source, route_, why);
   if (result.IsFailure()) return Fail(result, why);
   progress.Show(FileNameOf(output) + ": encoding and saving");
@@ -335,7 +344,6 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   }
   // The poster is drawn while the file is written, from the geometry decoded
   // now; it is taken once the file shows the view it was drawn for.
-  const bool poster = writesPdf && WantsPoster(writerOptions_);
   std::unique_ptr<ZUNODraftedPoster> draft;
   if (poster) {
     sourceScene_ = SceneOf(source.get());
@@ -372,7 +380,7 @@ ZUNOResult ZUNOTranslator::FinishPdf(ZUNOOutputFile& staging, const std::string&
   return ZUNO_SUCCESS;
 }
 
-ZUNOResult ZUNOTranslator::WithLoadedSource(const std::string& input, bool listModels,
+ZUNOResult ZUNOTranslator::WithLoadedSource(const std::string& input, bool listModels, bool geometryWanted,
                                             const std::function<ZUNOResult(ZUNODocument&)>& use) {
   error_.clear();
   warnings_.clear();
@@ -389,6 +397,7 @@ ZUNOResult ZUNOTranslator::WithLoadedSource(const std::string& input, bool listM
     if (!result.IsSuccess()) return Fail(result, why);
     GiveUserOptions(*source, readerOptions_);
     if (listModels) source->SetUserOption(ZUNOString(kListOption), ZUNOString("1"));
+    if (geometryWanted) TellGeometryWanted(*source);
     result = LoadSource(input, *source, &route, why);
     if (result.IsFailure()) return Fail(result, why);
     return use(*source);
@@ -400,7 +409,7 @@ ZUNOResult ZUNOTranslator::WithLoadedSource(const std::string& input, bool listM
 }
 
 ZUNOResult ZUNOTranslator::LoadScene(const std::string& input, std::shared_ptr<ZUNOScene>& scene) {
-  return WithLoadedSource(input, false, [&](ZUNODocument& source) -> ZUNOResult {
+  return WithLoadedSource(input, false, true, [&](ZUNODocument& source) -> ZUNOResult {
     scene = SceneOf(&source);
     if (!scene) return Fail(ZUNO_FAILURE, input + ": the reader gives no model to draw");
     return ZUNO_SUCCESS;
@@ -408,7 +417,7 @@ ZUNOResult ZUNOTranslator::LoadScene(const std::string& input, std::shared_ptr<Z
 }
 
 ZUNOResult ZUNOTranslator::ListModels(const std::string& input, std::string& listing) {
-  return WithLoadedSource(input, true, [&](ZUNODocument& source) -> ZUNOResult {
+  return WithLoadedSource(input, true, false, [&](ZUNODocument& source) -> ZUNOResult {
     ZUNOString text;
     if (source.GetMiscData(ZUNOString(kModelListKey), text).IsSuccess()) {
       listing = text.ToUTF8();

@@ -55,11 +55,11 @@ ZUNOResult ZUNOU3DDocument::GetSupportedImportRepTypes(ZUNORepTypes& offered, ZU
 }
 
 void ZUNOU3DDocument::DecodeCarriedGeometry(ZUNOScene& scene, const std::string& file, const std::string& topName,
-                                            const std::vector<std::string>& told) {
+                                            const std::vector<std::string>& told, U3DKeptMeshesHandle kept) {
   ZUNOScene decoded;
   std::vector<std::string> warnings;
   std::string error;
-  if (U3DDecodeScene(scene.originalU3D.data(), scene.originalU3D.size(), decoded, warnings, error)) {
+  if (U3DDecodeScene(scene.originalU3D.data(), scene.originalU3D.size(), decoded, warnings, error, kept.get())) {
     if (!topName.empty()) ZUNOSceneAddTopNodeForFreeParts(decoded, topName);
     // Content left out that the measurement named already is not named again
     // by the writer that converts the scene.
@@ -107,9 +107,19 @@ ZUNOResult ZUNOU3DDocument::DoLoad() {
       loadResult_ = Fail(FileName() + ": " + (bytes.empty() ? why : "not a U3D file (" + why + ")"));
       return loadResult_;
     }
+    // A host that will ask for the geometry gets the progressive meshes
+    // decoded once, here, and kept for the decoding of these bytes.
+    ZUNOValue wantedValue;
+    bool geometryWanted = false;
+    if (GetInternalOption(ZUNOString(kZUNOGeometryWantedOption), wantedValue).IsSuccess()) {
+      wantedValue.GetBool(geometryWanted);
+    }
     U3DFileMeasure measure;
     std::vector<std::string> warnings;
-    if (!U3DMeasureFile(bytes.data(), bytes.size(), measure, warnings, why)) {
+    U3DKeptMeshesHandle kept;
+    const bool measured = geometryWanted ? U3DMeasureFile(bytes.data(), bytes.size(), measure, warnings, why, kept)
+                                         : U3DMeasureFile(bytes.data(), bytes.size(), measure, warnings, why);
+    if (!measured) {
       loadResult_ = Fail(FileName() + ": " + why);
       return loadResult_;
     }
@@ -139,9 +149,11 @@ ZUNOResult ZUNOU3DDocument::DoLoad() {
                                           topNode.GetBool(addTopNode).IsSuccess() && addTopNode
                                       ? m_fileHandle->GetPath().GetNameWithoutExtension().ToUTF8()
                                       : std::string();
+      // The kept meshes belong to the bytes now in the scene (moved, not
+      // copied) and go with the callback once it has run.
       visualization_->SetPendingGeometry(
-          [file = FileName(), topName, told = std::move(warnings)](ZUNOScene& pending) {
-            DecodeCarriedGeometry(pending, file, topName, told);
+          [file = FileName(), topName, told = std::move(warnings), kept = std::move(kept)](ZUNOScene& pending) mutable {
+            DecodeCarriedGeometry(pending, file, topName, told, std::move(kept));
           });
     }
     scene_ = std::move(scene);

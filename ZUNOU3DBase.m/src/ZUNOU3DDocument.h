@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "U3DCodec.h"
 #include "ZUNODocument.h"
 #include "ZUNOScene.h"
 #include "ZUNOVisualizationRepresentation.h"
@@ -17,7 +18,11 @@
 // or one whose blocks are broken or cut short fails the load, naming the
 // block. The geometry is decoded only when the representation's GetScene is
 // called (a 3D PDF carrying the bytes needs only the box); when it cannot be
-// decoded the scene says why in geometryError and a warning is fired.
+// decoded the scene says why in geometryError and a warning is fired. With
+// the internal option kZUNOGeometryWantedOption set, the load decodes the
+// progressive meshes whole (with their normals) and keeps them for that
+// decoding, which then does not decode them again; the results, warnings
+// included, are the same.
 // "AddTopNodeForFreeParts" puts meshes shown by no node under one top node
 // named after the file.
 //
@@ -54,8 +59,9 @@ class ZUNOU3DDocument : public ZUNODocument {
   std::string FileName() const;
   // Fills `scene` (loaded with the file's bytes) with their geometry, or its
   // geometryError; warnings not in `told` go to the host, naming `file`.
+  // `kept`: meshes the load decoded from those bytes already, or null.
   static void DecodeCarriedGeometry(ZUNOScene& scene, const std::string& file, const std::string& topName,
-                                    const std::vector<std::string>& told);
+                                    const std::vector<std::string>& told, U3DKeptMeshesHandle kept);
   // The text of "*.Writer.U3DPositionBits" from the document's own options
   // or the translation context; false when neither has it.
   bool PositionBitsText(std::string& text) const;

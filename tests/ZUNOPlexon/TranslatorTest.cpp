@@ -4,7 +4,9 @@
 #  include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -87,6 +89,7 @@ TEST_F(TranslatorTest, DrivesBothDocumentsInTheTranslationOrder) {
       "ZUNOMesh writer SetTranslationContext",
       "ZUNOMesh writer SetInputDocumentOptions",
       "ZUNOU3D reader SetInternalOption AddTopNodeForFreeParts",
+      "ZUNOU3D reader SetInternalOption GeometryWanted",
       "ZUNOU3D reader LoadHeader",
       "ZUNOU3D reader Load top=1 deflection=0.01",
       "ZUNOMesh writer PreProcess",
@@ -239,6 +242,51 @@ TEST_F(TranslatorTest, LoadingASourceAloneHandsOutItsScene) {
   std::shared_ptr<ZUNOScene> none;
   EXPECT_TRUE(translator.LoadScene(input_, none).IsFailure());
   EXPECT_EQ(none, nullptr);
+}
+
+// A reader learns before it loads whether its geometry will be decoded: for a
+// host that keeps the source scene's geometry, or one that draws it.
+TEST_F(TranslatorTest, TheReaderIsToldWhenItsGeometryWillBeWanted) {
+  const std::string told = "ZUNOU3D reader SetInternalOption GeometryWanted";
+  struct Case {
+    const char* name;
+    std::function<void(ZUNOTranslator&)> run;
+    bool told;
+  };
+  const Case cases[] = {
+      {"translation, geometry kept", [&](ZUNOTranslator& t) { t.Translate(input_, Path("a.stl")); }, true},
+      {"translation, geometry not kept",
+       [&](ZUNOTranslator& t) {
+         t.SetSourceGeometryWanted(false);
+         t.Translate(input_, Path("b.stl"));
+       },
+       false},
+      {"scene loaded alone",
+       [&](ZUNOTranslator& t) {
+         std::shared_ptr<ZUNOScene> scene;
+         t.LoadScene(input_, scene);
+       },
+       true},
+      {"models listed",
+       [&](ZUNOTranslator& t) {
+         std::string listing;
+         t.ListModels(input_, listing);
+       },
+       false},
+  };
+  EnableLog();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(log_);
+    ZUNOTranslator translator;
+    c.run(translator);
+    const std::vector<std::string> calls = Calls();
+    const auto at = std::find(calls.begin(), calls.end(), told);
+    EXPECT_EQ(at != calls.end(), c.told);
+    if (at != calls.end()) {
+      EXPECT_LT(at - calls.begin(), std::find(calls.begin(), calls.end(), "ZUNOU3D reader LoadHeader") - calls.begin());
+    }
+  }
 }
 
 TEST_F(TranslatorTest, ATranslationGivesBackAllTheMemoryItTook) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #if defined(_WIN32)
 #include <process.h>
 #else
@@ -362,6 +363,84 @@ TEST_F(U3DPluginTest, PositionBitsAskForACompactEncoding) {
   EXPECT_TRUE(refused->Save().IsFailure());
   EXPECT_NE(refused->GetLastError().find("U3DPositionBits"), std::string::npos) << refused->GetLastError();
   EXPECT_FALSE(ZUNOFilePath((output_ + ".bad").c_str()).Exists());
+}
+
+// What a load and a later decoding give, for comparing two ways of loading.
+struct LoadOutcome {
+  bool loaded = false;
+  std::string error;
+  std::vector<std::string> warnings;  // fired by the load, then by the decoding
+  std::string geometryError;
+  std::vector<std::vector<float>> arrays;  // each mesh's positions and normals
+  std::vector<std::string> leftOut;
+};
+
+// A host that will want the geometry says so before the load; the reader
+// then decodes its progressive meshes once, which must change nothing the
+// host sees, failures included.
+TEST_F(U3DPluginTest, AHostThatWantsTheGeometrySeesTheSameLoadAndScene) {
+  const Bytes progressive = ReadAll(Fixture("cube_progressive.u3d"));
+  if (progressive.empty()) GTEST_SKIP() << "fixture not found";
+  Bytes misordered = progressive;  // a progressive block that does not start where the mesh stands
+  for (size_t at : BlockOffsets(misordered)) {
+    if (LoadU32(misordered, at) != 0xFFFFFF3Cu) continue;
+    const size_t start = at + 12 + 2 + (misordered[at + 12] | misordered[at + 13] << 8) + 4;
+    StoreU32(misordered, start, LoadU32(misordered, start) + 1);
+    break;
+  }
+  const std::string input = output_ + ".in";
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"cube_progressive.u3d", progressive, true},
+      {"scene_progressive.u3d", ReadAll(Fixture("scene_progressive.u3d")), true},
+      {"cube.u3d", ReadAll(Fixture("cube.u3d")), true},
+      {"misordered progressive block", misordered, false},
+      {"cut in its last block", Bytes(progressive.begin(), progressive.end() - 12), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bytes.empty()) continue;
+    WriteFile(input, c.bytes);
+    LoadOutcome outcomes[2];
+    for (bool wanted : {false, true}) {
+      LoadOutcome& outcome = outcomes[wanted];
+      ZUNOWarningCollector warnings;
+      Document source = Open(reader_, input);
+      if (wanted) source->SetInternalOption(ZUNOString(kZUNOGeometryWantedOption), ZUNOValue(true));
+      outcome.loaded = source->Load().IsSuccess();
+      outcome.error = source->GetLastError();
+      if (outcome.loaded) {
+        auto scene = SceneOf(*source);
+        ASSERT_TRUE(scene);
+        outcome.geometryError = scene->geometryError;
+        outcome.leftOut = scene->leftOut;
+        for (const ZUNOSceneMesh& mesh : scene->meshes) {
+          outcome.arrays.push_back(mesh.positions);
+          outcome.arrays.push_back(mesh.normals);
+        }
+      }
+      outcome.warnings = warnings.Messages();
+    }
+    EXPECT_EQ(outcomes[0].loaded, c.loads) << outcomes[0].error;
+    EXPECT_EQ(outcomes[1].loaded, outcomes[0].loaded);
+    EXPECT_EQ(outcomes[1].error, outcomes[0].error);
+    EXPECT_EQ(outcomes[1].warnings, outcomes[0].warnings);
+    EXPECT_EQ(outcomes[1].geometryError, outcomes[0].geometryError);
+    EXPECT_EQ(outcomes[1].leftOut, outcomes[0].leftOut);
+    ASSERT_EQ(outcomes[1].arrays.size(), outcomes[0].arrays.size());
+    for (size_t i = 0; i < outcomes[0].arrays.size(); ++i) {
+      const std::vector<float>& want = outcomes[0].arrays[i];
+      const std::vector<float>& got = outcomes[1].arrays[i];
+      EXPECT_TRUE(got.size() == want.size() &&
+                  (want.empty() || std::memcmp(got.data(), want.data(), want.size() * sizeof(float)) == 0))
+          << "array " << i;
+    }
+  }
+  std::remove(input.c_str());
 }
 
 TEST_F(U3DPluginTest, DocumentTypeAndRepresentations) {

@@ -29,8 +29,10 @@ std::string Hex(uint32_t value) {
 class BlockCollector {
  public:
   BlockCollector(const uint8_t* data, size_t size, U3DCollectDepth depth, U3DFileModel& file,
-                 U3DDiagnostics& diagnostics)
-      : data_(data), size_(size), positionsOnly_(depth == U3DCollectDepth::kPositionsOnly), file_(file),
+                 U3DDiagnostics& diagnostics, U3DKeptMeshes* kept)
+      : data_(data), size_(size), positionsOnly_(depth == U3DCollectDepth::kPositionsOnly),
+        progressiveNormals_(!positionsOnly_ || kept != nullptr),
+        reused_(!positionsOnly_ && kept != nullptr && kept->Of(data, size) ? kept : nullptr), file_(file),
         diagnostics_(diagnostics) {
     file_.size = size;
   }
@@ -51,6 +53,7 @@ class BlockCollector {
       for (const std::string& kind : skipped_) kinds += (kinds.empty() ? "" : ", ") + kind;
       LeaveOut("blocks that are not decoded are left out (a copy of the U3D data keeps them): " + kinds);
     }
+    TakeReusedMeshes();
     return true;
   }
 
@@ -78,10 +81,16 @@ class BlockCollector {
   std::string Where(const U3DBlockView& block) const;
   // A mesh block the decoder refuses: when measuring, the whole file fails.
   bool RefuseMesh(U3DMeshRecord& record, const U3DBlockView& block, const std::string& error);
+  // Whether mesh record `index` takes its mesh from reused_, its blocks not
+  // decoded again.
+  bool Reuses(size_t index) const;
+  void TakeReusedMeshes();
 
   const uint8_t* data_;
   size_t size_;
   const bool positionsOnly_;
+  const bool progressiveNormals_;  // whether progressive blocks work out the normals' values
+  U3DKeptMeshes* const reused_;    // meshes of these bytes decoded before, or null
   size_t blockNumber_ = 1;
   std::set<std::string> skipped_;  // kinds of blocks left out, each named once
   U3DFileModel& file_;
@@ -206,6 +215,23 @@ bool BlockCollector::RefuseMesh(U3DMeshRecord& record, const U3DBlockView& block
   return true;
 }
 
+// The record's mesh, decoded from these very bytes before, is the mesh its
+// blocks would build again: the same blocks in the same order, read by the
+// same functions. Earlier declarations of the name are replaced anyway.
+bool BlockCollector::Reuses(size_t index) const {
+  if (reused_ == nullptr) return false;
+  auto found = reused_->meshes.find(index);
+  return found != reused_->meshes.end() && found->second.name == meshes_[index].declaration.name;
+}
+
+void BlockCollector::TakeReusedMeshes() {
+  if (reused_ == nullptr) return;
+  for (auto& kept : reused_->meshes) {
+    if (kept.first < meshes_.size() && Reuses(kept.first)) meshes_[kept.first].mesh = std::move(kept.second.mesh);
+  }
+  reused_->meshes.clear();
+}
+
 bool BlockCollector::ReadChain(const U3DBlockView& block, int depth) {
   if (depth >= kMaxChainDepth) return Fail("the file is damaged: modifier chains nest too deeply");
   U3DModifierChainHeader chain;
@@ -272,6 +298,7 @@ bool BlockCollector::ReadBaseMesh(const U3DBlockView& block) {
     Warn("a base mesh block names no declared mesh (\"" + name + "\"); it is left out");
     return true;
   }
+  if (Reuses(found->second)) return true;
   U3DMeshRecord& record = meshes_[found->second];
   if (!record.error.empty()) return true;
   if (record.mesh.hasBaseMesh || record.progressiveSeen) {
@@ -283,7 +310,10 @@ bool BlockCollector::ReadBaseMesh(const U3DBlockView& block) {
       return RefuseMesh(record, block, error);
     }
     record.mesh.hasBaseMesh = true;
-    if (record.mesh.ResolutionNow() == record.declaration.finalMaximumResolution) return true;
+    if (record.mesh.ResolutionNow() == record.declaration.finalMaximumResolution) {
+      record.onlyPositionsRead = true;
+      return true;
+    }
     // A base mesh that progressive blocks build on is read whole.
     record.baseFaces = 0;
     U3DBitReader whole(block.data, block.dataSize, header_.NoCompression());
@@ -305,10 +335,11 @@ bool BlockCollector::ReadProgressive(const U3DBlockView& block) {
   }
   U3DMeshRecord& record = meshes_[found->second];
   record.progressiveSeen = true;
-  if (!record.error.empty()) return true;
+  if (Reuses(found->second) || !record.error.empty()) return true;
   std::string error;
-  // A measure needs the positions only; the normals' values are left out.
-  if (!U3DDecodeProgressiveContinuation(record.declaration, record.mesh, r, error, !positionsOnly_)) {
+  // A measure needs the positions only: the normals' values are left out,
+  // unless the mesh is kept for the decoding that follows.
+  if (!U3DDecodeProgressiveContinuation(record.declaration, record.mesh, r, error, progressiveNormals_)) {
     record.mesh = U3DMeshUnderConstruction();
     return RefuseMesh(record, block, "mesh \"" + name + "\": " + error);
   }
@@ -382,8 +413,24 @@ void BlockCollector::ReadTextureContinuation(const U3DBlockView& block) {
 }  // namespace
 
 bool U3DCollectBlocks(const uint8_t* data, size_t size, U3DCollectDepth depth, U3DFileModel& file,
-                      U3DDiagnostics& diagnostics) {
-  return BlockCollector(data, size, depth, file, diagnostics).Collect();
+                      U3DDiagnostics& diagnostics, U3DKeptMeshes* kept) {
+  return BlockCollector(data, size, depth, file, diagnostics, kept).Collect();
+}
+
+void U3DKeepProgressiveMeshes(U3DFileModel& file, const uint8_t* data, size_t size, U3DKeptMeshes& kept) {
+  kept = U3DKeptMeshes();
+  kept.data = data;
+  kept.size = size;
+  for (size_t i = 0; i < file.meshes.size(); ++i) {
+    U3DMeshRecord& record = file.meshes[i];
+    // A base mesh read for its positions only is not what a whole read makes.
+    if (!record.progressiveSeen || !record.error.empty() || record.onlyPositionsRead) continue;
+    U3DKeptMeshes::Mesh& mesh = kept.meshes[i];
+    mesh.name = record.declaration.name;
+    mesh.mesh = std::move(record.mesh);
+    // No block follows: the state that carries over between blocks goes.
+    mesh.mesh.progressive.reset();
+  }
 }
 
 }  // namespace u3d

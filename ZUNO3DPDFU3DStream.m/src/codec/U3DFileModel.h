@@ -65,6 +65,9 @@ struct U3DMeshRecord {
   bool progressiveSeen = false;
   // Faces of the base mesh when only its positions were read.
   uint32_t baseFaces = 0;
+  // Only the base mesh's positions were read (a measure of a mesh without
+  // progressive blocks after it): the mesh is not what a whole read makes.
+  bool onlyPositionsRead = false;
   std::string error;  // why the mesh cannot be used; empty while it can
 };
 
@@ -117,6 +120,22 @@ class U3DDiagnostics {
   std::string error_;
 };
 
+// Meshes one collection of a file's bytes decoded whole, for a later whole
+// collection of the same bytes: by mesh record (records are numbered by the
+// declarations in file order, the same in every collection of the bytes),
+// with the record's name as a check.
+struct U3DKeptMeshes {
+  const uint8_t* data = nullptr;  // the bytes they were decoded from
+  size_t size = 0;
+  struct Mesh {
+    std::string name;
+    U3DMeshUnderConstruction mesh;
+  };
+  std::map<size_t, Mesh> meshes;
+
+  bool Of(const uint8_t* bytes, size_t bytesSize) const { return bytes == data && bytesSize == size; }
+};
+
 // How much of the meshes a collection decodes: all of them, or, to measure
 // the model, only the positions of base meshes (their faces are counted,
 // not decoded). Measuring is also stricter: a file shorter than its header
@@ -125,9 +144,20 @@ enum class U3DCollectDepth { kWholeMeshes, kPositionsOnly };
 
 // Reads every block of data[0, size) into `file`. False (the reason in
 // `diagnostics`, naming the block) when the file is not U3D or its block
-// framing is broken.
+// framing is broken. With `kept`:
+// - measuring: progressive meshes are decoded with their normals' values,
+//   as a whole collection decodes them (U3DKeepProgressiveMeshes then takes
+//   them); nothing else changes;
+// - whole meshes: the records `kept` holds (when it is of these bytes) take
+//   its meshes, moved, and their base mesh and progressive blocks are walked
+//   but not decoded again; `kept` is left empty.
 bool U3DCollectBlocks(const uint8_t* data, size_t size, U3DCollectDepth depth, U3DFileModel& file,
-                      U3DDiagnostics& diagnostics);
+                      U3DDiagnostics& diagnostics, U3DKeptMeshes* kept = nullptr);
+
+// Moves out of `file` (a measuring collection of data[0, size) made with a
+// holder) every mesh that holds progressive blocks and was decoded exactly as
+// a whole collection decodes it, into `kept` (replaced).
+void U3DKeepProgressiveMeshes(U3DFileModel& file, const uint8_t* data, size_t size, U3DKeptMeshes& kept);
 
 // Builds the scene that `file` describes into `out`. False when a shown mesh
 // cannot be read, the hierarchy is damaged, or nothing would be shown.

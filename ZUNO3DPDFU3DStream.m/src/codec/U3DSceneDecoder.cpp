@@ -10,6 +10,11 @@
 
 bool U3DDecodeScene(const uint8_t* data, size_t size, ZUNOScene& out, std::vector<std::string>& warnings,
                     std::string& error) {
+  return U3DDecodeScene(data, size, out, warnings, error, nullptr);
+}
+
+bool U3DDecodeScene(const uint8_t* data, size_t size, ZUNOScene& out, std::vector<std::string>& warnings,
+                    std::string& error, u3d::U3DKeptMeshes* kept) {
   out = ZUNOScene();
   if (data == nullptr && size != 0) {
     error = "no U3D data";
@@ -19,7 +24,8 @@ bool U3DDecodeScene(const uint8_t* data, size_t size, ZUNOScene& out, std::vecto
     std::vector<std::string> leftOut;
     u3d::U3DDiagnostics diagnostics(warnings, leftOut);
     u3d::U3DFileModel file;
-    if (u3d::U3DCollectBlocks(data, size, u3d::U3DCollectDepth::kWholeMeshes, file, diagnostics) && u3d::U3DAssembleScene(file, out, diagnostics)) {
+    if (u3d::U3DCollectBlocks(data, size, u3d::U3DCollectDepth::kWholeMeshes, file, diagnostics, kept) &&
+        u3d::U3DAssembleScene(file, out, diagnostics)) {
       out.leftOut = std::move(leftOut);
       return true;
     }
