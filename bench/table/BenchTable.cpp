@@ -5,7 +5,8 @@
 //
 // Usage: ZUNOBenchTable [--runs N] [--only ROW,ROW...] [--skip ROW,...] [--folder DIR]
 //   rows: stl (1M-triangle STL -> PDF: time and memory), 4m (the same at 4M),
-//   assimp, codec, progressive, u3d (U3D -> PDF), posters, compact.
+//   assimp, codec, progressive, u3d (U3D -> PDF, exact and compact), posters,
+//   compact.
 // Models are written into DIR (a fresh temporary folder by default, removed
 // at the end).
 #include <zlib.h>
@@ -93,8 +94,9 @@ double ZlibAndSync(const fs::path& input, const fs::path& output) {
 }
 
 // A welded torus of about `triangles` triangles with a normal per position,
-// written as an exact base-mesh U3D file by the codec itself.
-bool WriteU3DTorus(const fs::path& path, uint32_t triangles) {
+// written as a U3D file by the codec itself: an exact base mesh, or a
+// progressive mesh of `positionBits` bits.
+bool WriteU3DTorus(const fs::path& path, uint32_t triangles, uint32_t positionBits = 0) {
   const uint32_t tube = uint32_t(std::sqrt(triangles / 4.0)), ring = triangles / (2 * tube);
   const double pi = 3.14159265358979323846;
   ZUNOSceneMesh mesh;
@@ -119,7 +121,9 @@ bool WriteU3DTorus(const fs::path& path, uint32_t triangles) {
   scene.nodes.push_back(node);
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!U3DEncodeScene(scene, U3DEncodeOptions(), bytes, error)) return false;
+  U3DEncodeOptions options;
+  options.progressivePositionBits = positionBits;
+  if (!U3DEncodeScene(scene, options, bytes, error)) return false;
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return bool(out.flush());
@@ -261,6 +265,28 @@ class Table {
     const Medians posters = MeasureMedian({ZUNO_TRANSLATE_PATH, "--quiet", u3d, pdf}, s_.runs);
     if (!posters.ok) return Fail("U3D -> PDF, posters on", "the translation failed");
     rows_.push_back(MemoryRow("U3D 200k", ours.peakMiB, posters.peakMiB, FileMiB(u3d)));
+    fs::remove(u3d);
+    fs::remove(pdf);
+    CompactU3DToPdf();
+  }
+
+  // A progressive mesh is decoded once, at load, when a poster is drawn: the
+  // posters-on run costs the no-poster run plus the drawing, not a second
+  // decoding.
+  void CompactU3DToPdf() {
+    const fs::path u3d = s_.folder / "compact.u3d", pdf = s_.folder / "compact.pdf";
+    const std::string work = "compact U3D (200k-triangle torus, 20 bits) -> PDF, posters on vs `--no-poster`";
+    Progress(work);
+    if (!WriteU3DTorus(u3d, 200000, 20)) return Fail(work, "cannot make the U3D file");
+    const Medians plain = MeasureMedian({ZUNO_TRANSLATE_PATH, "--quiet", "--no-poster", u3d, pdf}, s_.runs);
+    const Medians posters = MeasureMedian({ZUNO_TRANSLATE_PATH, "--quiet", u3d, pdf}, s_.runs);
+    if (!plain.ok || !posters.ok) return Fail(work, "the translation failed");
+    const double ratio = posters.seconds / plain.seconds;
+    rows_.push_back({work,
+                     Format("%.3f s vs %.3f s = %.2f x", posters.seconds, plain.seconds, ratio) +
+                         Format("; peak %.0f MiB vs %.0f MiB (file %.1f MB)", posters.peakMiB, plain.peakMiB,
+                                double(fs::file_size(u3d)) / 1e6),
+                     "<= 1.6 x", Met(ratio <= 1.6)});
     fs::remove(u3d);
     fs::remove(pdf);
   }
