@@ -26,15 +26,16 @@ constexpr int kFileSlots = 256;
 // Enough for the folders a batch's running and failed conversions made.
 constexpr int kFolderSlots = 1024;
 
-std::atomic<NativeChar*>* FileSlots() {
-  static std::atomic<NativeChar*> slots[kFileSlots];
-  return slots;
-}
+// At namespace scope and zeroed when the library is loaded: a function's
+// own static array of atomics is built on its first use, behind a guard that
+// a signal handler must not meet (a handler that interrupts that first use
+// would end the process with std::terminate instead of cleaning up).
+std::atomic<NativeChar*> fileSlots[kFileSlots] = {};
+std::atomic<NativeChar*> folderSlots[kFolderSlots] = {};
 
-std::atomic<NativeChar*>* FolderSlots() {
-  static std::atomic<NativeChar*> slots[kFolderSlots];
-  return slots;
-}
+std::atomic<NativeChar*>* FileSlots() { return fileSlots; }
+
+std::atomic<NativeChar*>* FolderSlots() { return folderSlots; }
 
 NativeChar* Copy(const zuno_native::NativeString& text) {
   auto* copy = static_cast<NativeChar*>(std::malloc((text.size() + 1) * sizeof(NativeChar)));

@@ -10,7 +10,10 @@
 namespace zuno_cleanup {
 
 // A slot number for Unregister, or -1 when the registry is full (the file
-// then simply is not removed on a signal).
+// then simply is not removed on a signal). Owners register a name just before
+// they make the file, so that no moment passes with the file there and not
+// known, and unregister it at once when it could not be made (a name already
+// taken is not expected: the names carry about 95 random bits).
 int Register(const ZUNOFilePath& path);
 void Unregister(int slot);
 

@@ -190,8 +190,12 @@ ZUNOResult ZUNOOutputFile::OpenNamed(const ZUNOFilePath& target, int permissions
     if (!StagingCandidate(target, candidate)) {
       return Fail("no random source for a file beside \"" + target.ToUTF8() + "\"");
     }
+    // Known to the cleanup before it exists, so that no interruption finds
+    // the file made but not yet known.
+    const int slot = zuno_cleanup::Register(candidate);
     int descriptor = -1;
     const auto status = zuno_exclusive::CreateNew(candidate, permissions, descriptor, lastError);
+    if (status != zuno_exclusive::CreateStatus::kCreated) zuno_cleanup::Unregister(slot);
     if (status == zuno_exclusive::CreateStatus::kExists) continue;
     if (status == zuno_exclusive::CreateStatus::kFailed) break;
 #if !defined(_WIN32)
@@ -203,13 +207,14 @@ ZUNOResult ZUNOOutputFile::OpenNamed(const ZUNOFilePath& target, int permissions
     zuno_exclusive::CloseDescriptor(descriptor);
     if (!stream) {
       candidate.RemoveFile();
+      zuno_cleanup::Unregister(slot);
       return Fail("cannot open the new file beside \"" + target.ToUTF8() + "\"");
     }
     target_ = target;
     staging_ = candidate;
     stream_ = stream;
     unnamed_ = false;
-    cleanupSlot_ = zuno_cleanup::Register(staging_);
+    cleanupSlot_ = slot;
     return ZUNO_SUCCESS;
   }
   return Fail("cannot create \"" + target.ToUTF8() + "\": " + zuno_exclusive::DescribeError(lastError));
@@ -224,13 +229,16 @@ ZUNOResult ZUNOOutputFile::NameUnnamed() {
     if (!StagingCandidate(target_, candidate)) {
       return Fail("no random source for a file beside \"" + target_.ToUTF8() + "\"");
     }
+    // As with a named staging file, the name is known to the cleanup first.
+    const int slot = zuno_cleanup::Register(candidate);
     // linkat never replaces: a name someone else took is tried again.
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.ToUTF8().c_str(), AT_SYMLINK_FOLLOW) == 0) {
       staging_ = candidate;
-      cleanupSlot_ = zuno_cleanup::Register(staging_);
+      cleanupSlot_ = slot;
       return ZUNO_SUCCESS;
     }
     lastError = errno;
+    zuno_cleanup::Unregister(slot);
     if (lastError != EEXIST) break;
   }
   return Fail("cannot name the new file beside \"" + target_.ToUTF8() + "\": " +

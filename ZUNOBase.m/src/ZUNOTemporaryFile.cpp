@@ -81,6 +81,9 @@ void ZUNOTemporaryFile::Create(const ZUNOFilePath& requested) {
         return;
       }
       const ZUNOFilePath candidate = folders[f].Join(name);
+      // Known to the cleanup before it exists: an interruption right after
+      // the file is made still removes it.
+      const int slot = zuno_cleanup::Register(candidate);
       int descriptor = -1;
       const auto status =
           zuno_exclusive::CreateNew(candidate, kTemporaryPermissions, descriptor, lastError);
@@ -88,10 +91,11 @@ void ZUNOTemporaryFile::Create(const ZUNOFilePath& requested) {
       if (status == zuno_exclusive::CreateStatus::kCreated) {
         path_ = candidate;
         descriptor_ = descriptor;
-        cleanupSlot_ = zuno_cleanup::Register(path_);
+        cleanupSlot_ = slot;
         creationError_.clear();
         return;
       }
+      zuno_cleanup::Unregister(slot);
       if (status == zuno_exclusive::CreateStatus::kFailed) break;  // this folder will not do
     }
   }

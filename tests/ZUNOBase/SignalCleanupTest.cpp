@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,48 @@ TEST(ZUNOSignalCleanupTest, FinishedFilesAreNotTouched) {
   }
   ZUNOSignalCleanup::RemoveRegisteredFiles();
   EXPECT_TRUE(target.Exists());
+}
+
+// A name is known to the cleanup from just before its file is made; when the
+// file cannot be made the name is let go at once, so failures, more of them
+// than the registry has room for, never crowd out the files made later.
+TEST(ZUNOSignalCleanupTest, FilesThatCouldNotBeMadeLeaveNoEntryBehind) {
+  struct Case {
+    const char* what;
+    void (*fail)(const TestFolder& folder);
+  };
+  const Case cases[] = {
+      {"staging file in a missing folder",
+       [](const TestFolder& folder) {
+         ZUNOOutputFile output;
+         EXPECT_TRUE(output.Open(folder.File("missing").Join("out.pdf"), ZUNOOutputFile::kNamedStaging).IsFailure());
+       }},
+#if !defined(_WIN32)
+      {"temporary file with no folder to go to",
+       [](const TestFolder& folder) {
+         const char* old = std::getenv("TMPDIR");
+         const std::string saved = old ? old : "";
+         setenv("TMPDIR", folder.File("missing").ToUTF8().c_str(), 1);
+         ZUNOTemporaryFile temporary(folder.File("missing").Join("model.pdf.U3D"), kSource, __LINE__);
+         if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+         EXPECT_FALSE(temporary.HasFile());
+       }},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    for (int i = 0; i < 300; ++i) c.fail(folder);
+    ZUNOTemporaryFile temporary(folder.File("model.pdf.U3D"), kSource, __LINE__);
+    ZUNOOutputFile output;
+    ASSERT_TRUE(output.Open(folder.File("out.pdf"), ZUNOOutputFile::kNamedStaging).IsSuccess());
+    ASSERT_EQ(folder.Entries().size(), 2u);
+    ZUNOSignalCleanup::RemoveRegisteredFiles();
+#if !defined(_WIN32)
+    // Windows only marks a file that is still open for deletion.
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>());
+#endif
+  }
 }
 
 // Watched folders go once the files in them are gone, children before
@@ -117,7 +160,9 @@ TEST(ZUNOSignalCleanupTest, AnInterruptedProgramLeavesNothingBehind) {
     ssize_t got;
     while ((got = ::read(fds[0], chunk, sizeof chunk)) > 0) names.append(chunk, static_cast<size_t>(got));
     ::close(fds[0]);
-    ASSERT_EQ(folder.Entries().size(), 2u) << names;
+    // Looked at before the signal, checked after it: a failed check must not
+    // leave the child waiting forever.
+    const std::vector<std::string> made = folder.Entries();
 
     ASSERT_EQ(::kill(child, signal), 0);
     int status = 0;
@@ -126,7 +171,8 @@ TEST(ZUNOSignalCleanupTest, AnInterruptedProgramLeavesNothingBehind) {
     if (WIFSIGNALED(status)) {
       EXPECT_EQ(WTERMSIG(status), signal);
     }
-    EXPECT_TRUE(folder.Entries().empty()) << "after signal " << signal;
+    EXPECT_EQ(made.size(), 2u) << names;
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>()) << "after signal " << signal;
   }
 }
 

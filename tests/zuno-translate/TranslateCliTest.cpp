@@ -402,14 +402,16 @@ TEST_F(TranslateCli, AnInterruptedRunLeavesNoTemporaryFiles) {
           InterruptedRun(folder_, {"sphere.pdf", "sphere.stl"}, signal, std::chrono::milliseconds(milliseconds));
       // Killed by the signal, or finished before it came.
       EXPECT_TRUE(ended == signal || ended == 1000) << signal << " after " << milliseconds << " ms: " << ended;
-      EXPECT_TRUE(fs::is_empty(temporary)) << signal << " after " << milliseconds << " ms left "
-                                           << fs::directory_iterator(temporary)->path();
-      // Nothing half-written beside the output either.
+      // Nothing in the temporary folder, and nothing half-written beside the
+      // output: every name left is told.
+      std::vector<std::string> left;
+      for (const auto& entry : fs::directory_iterator(temporary)) left.push_back(entry.path().string());
       for (const auto& entry : fs::directory_iterator(folder_)) {
         const std::string name = entry.path().filename().string();
         const bool expected = name == "sphere.pdf" || name == "tmp" || (name == "sphere.stl" && ended == 1000);
-        EXPECT_TRUE(expected) << signal << " after " << milliseconds << " ms left " << name;
+        if (!expected) left.push_back(entry.path().string());
       }
+      EXPECT_EQ(left, std::vector<std::string>()) << "signal " << signal << " after " << milliseconds << " ms";
       fs::remove(Path("sphere.stl"));
     }
   }
