@@ -295,6 +295,22 @@ TEST(U3DBitCoderModelTest, WriterMatchesTheModelBitForBit) {
   }
 }
 
+// Damages a stream one of four ways: 0 leaves it as written, 1 cuts it
+// anywhere, 2 flips a few bits, 3 puts noise of any length in its place.
+void Damage(uint32_t how, std::mt19937& rng, Bytes* data) {
+  switch (how) {
+    case 1: data->resize(rng() % (data->size() + 1)); break;
+    case 2:
+      for (int i = 0; i < 3 && !data->empty(); ++i) (*data)[rng() % data->size()] ^= uint8_t(1u << (rng() % 8));
+      break;
+    case 3:
+      data->resize(rng() % 64);
+      for (uint8_t& b : *data) b = static_cast<uint8_t>(rng());
+      break;
+    default: break;
+  }
+}
+
 // Plays `calls` as reads on both readers and compares every value and the
 // final state.
 void ExpectReadersAgree(const Bytes& data, const std::vector<Call>& calls) {
@@ -340,18 +356,65 @@ TEST(U3DBitCoderModelTest, ReaderMatchesTheModelOnGoodAndDamagedData) {
       }
     }
     Bytes data = writer.Finish();
-    switch (seed % 4) {
-      case 0: break;  // as written
-      case 1: data.resize(rng() % (data.size() + 1)); break;  // cut anywhere
-      case 2:  // bits flipped
-        for (int i = 0; i < 3 && !data.empty(); ++i) data[rng() % data.size()] ^= uint8_t(1u << (rng() % 8));
-        break;
-      case 3:  // noise of any length
-        data.resize(rng() % 64);
-        for (uint8_t& b : data) b = static_cast<uint8_t>(rng());
-        break;
-    }
+    Damage(seed % 4, rng, &data);
     ExpectReadersAgree(data, calls);
+  }
+}
+
+// Runs of values of one context read at once equal the same values read one
+// by one: values, the count read before a failure, the failure and the
+// position, on good and damaged data. The runs cross halvings, change their
+// likeliest value, escape, and include the contexts that are not adaptive.
+TEST(U3DBitCoderModelTest, RunsReadAsSingleValues) {
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    struct Run {
+      uint32_t context;
+      std::vector<uint32_t> values;
+    };
+    std::vector<Run> runs;
+    uint32_t favourite = 1 + rng() % 4;
+    const size_t count = seed <= 2 ? 3000 : 20 + rng() % 200;
+    for (size_t r = 0; r < count; ++r) {
+      Run run;
+      const uint32_t pick = rng() % 10;
+      run.context = pick < 7 ? 1 + rng() % 3 : pick == 7 ? u3d::kStaticBase + 1 + rng() % 50 : pick == 8 ? 0 : 9;
+      if (rng() % 20 == 0) favourite = rng() % 5;
+      const size_t length = rng() % 8 ? rng() % 12 : rng() % 3000;
+      for (size_t i = 0; i < length; ++i) {
+        uint32_t v = rng() % 16 ? favourite : rng() % 64 ? rng() % 9 : rng();
+        if (u3d::IsStaticContext(run.context)) v %= run.context - u3d::kStaticBase;
+        run.values.push_back(v);
+      }
+      runs.push_back(run);
+    }
+    u3d::U3DBitWriter writer;
+    for (const Run& run : runs) {
+      for (uint32_t v : run.values) writer.WriteCompressedU32(run.context, v);
+    }
+    writer.WriteU8(0x5A);
+    Bytes data = writer.Finish();
+    Damage(seed % 4, rng, &data);
+    u3d::U3DBitReader together(data.data(), data.size());
+    u3d::U3DBitReader single(data.data(), data.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+      const Run& run = runs[r];
+      std::vector<uint32_t> got(run.values.size(), 7), want(run.values.size());
+      size_t wantRead = run.values.size();
+      for (size_t i = 0; i < want.size(); ++i) {
+        want[i] = single.ReadCompressedU32(run.context);
+        if (!single.Ok() && wantRead == run.values.size()) wantRead = i;
+      }
+      const size_t read = together.ReadCompressedU32s(run.context, got.data(), got.size());
+      ASSERT_EQ(got, want) << "run " << r;
+      ASSERT_EQ(read, wantRead) << "run " << r;
+      ASSERT_EQ(together.GetStatus(), single.GetStatus()) << "run " << r;
+      ASSERT_EQ(together.BitsConsumed(), single.BitsConsumed()) << "run " << r;
+      ASSERT_EQ(together.WindowPastEnd(), single.WindowPastEnd()) << "run " << r;
+    }
+    EXPECT_EQ(together.ReadU8(), single.ReadU8());
+    EXPECT_EQ(together.GetStatus(), single.GetStatus());
   }
 }
 

@@ -228,15 +228,10 @@ uint32_t U3DBitReader::ReadStatic(uint32_t valueCount) {
   return Settle(c, EndStatus(c)) ? target : 0;
 }
 
-uint32_t U3DBitReader::ReadDynamic(uint32_t context, int width) {
-  if (!Ok()) return 0;
-  U3DHistogram& histogram = contexts_.Get(context);
-  Cursor c = cursor_;
+U3D_ALWAYS_INLINE U3DBitReader::Status U3DBitReader::DecodeDynamic(Cursor& c, U3DHistogram& histogram,
+                                                                     uint32_t* symbol) const {
   uint32_t offset;
-  if (!c.WindowOffset(&offset)) {
-    Settle(c, Status::kCorrupt);
-    return 0;
-  }
+  if (!c.WindowOffset(&offset)) return Status::kCorrupt;
   const uint32_t total = histogram.Total();
   const uint64_t reciprocal = reciprocals_[total];
   const uint32_t range = c.high - c.low + 1;
@@ -245,7 +240,7 @@ uint32_t U3DBitReader::ReadDynamic(uint32_t context, int width) {
   // range is needed. (A symbol's bounds are low + range * cumulative / total
   // rounded down; the window's offset lies at or above the bound of exactly
   // the symbols up to the one it codes.)
-  uint32_t symbol = histogram.Likeliest();
+  uint32_t s = histogram.Likeliest();
   const uint32_t likeliestFrom = histogram.LikeliestCumulative();
   const uint32_t below = U3DDivide(range * likeliestFrom, reciprocal);
   const uint32_t upTo = U3DDivide(range * (likeliestFrom + histogram.LikeliestCount()), reciprocal);
@@ -255,17 +250,114 @@ uint32_t U3DBitReader::ReadDynamic(uint32_t context, int width) {
   } else {
     const uint32_t target = (total * (offset + 1) - 1) / range;
     uint32_t cumulative;
-    symbol = histogram.Find(target, &cumulative);
-    U3DNarrowIntervalBy(c.low, c.high, cumulative, histogram.Count(symbol), reciprocal);
+    s = histogram.Find(target, &cumulative);
+    U3DNarrowIntervalBy(c.low, c.high, cumulative, histogram.Count(s), reciprocal);
   }
   c.Renormalise(data_, size_);
-  histogram.Add(symbol);
-  if (!Settle(c, EndStatus(c))) return 0;
-  if (symbol != 0) return symbol - 1;
+  histogram.Add(s);
+  *symbol = s;
+  return EndStatus(c);
+}
+
+size_t U3DBitReader::ReadLikeliestRun(Cursor& cursor, U3DHistogram& histogram, uint32_t* to, size_t count) const {
+  const uint32_t likeliest = histogram.Likeliest();
+  if (likeliest == 0) return 0;  // the escape: a plain value follows
+  // The coder's state and the model's figures, which change by one a value,
+  // stay in locals (the values' stores could alias them otherwise); the
+  // histogram learns of the run at its end.
+  Cursor c = cursor;
+  const uint32_t from = histogram.LikeliestCumulative();
+  uint32_t total = histogram.Total();
+  uint32_t frequency = histogram.LikeliestCount();
+  size_t n = 0;
+  while (n < count && total < U3DHistogram::kHalvingLimit) {
+    uint32_t offset;
+    if (!c.WindowOffset(&offset)) break;
+    const uint64_t reciprocal = reciprocals_[total];
+    const uint32_t range = c.high - c.low + 1;
+    const uint32_t below = U3DDivide(range * from, reciprocal);
+    const uint32_t upTo = U3DDivide(range * (from + frequency), reciprocal);
+    if (offset < below || offset >= upTo) break;
+    c.high = c.low + upTo - 1;
+    c.low += below;
+    c.Renormalise(data_, size_);
+    to[n++] = likeliest - 1;
+    ++total;
+    ++frequency;
+    if (c.Position() > bitCount_) break;
+  }
+  cursor.StoreFrom(c);
+  histogram.AddLikeliest(static_cast<uint32_t>(n));
+  return n;
+}
+
+uint32_t U3DBitReader::ReadEscaped(U3DHistogram& histogram, int width) {
   const uint32_t value = ReadRaw(width);
   if (!Ok()) return 0;
   histogram.Add(value + 1);
   return value;
+}
+
+uint32_t U3DBitReader::ReadDynamic(uint32_t context, int width) {
+  if (!Ok()) return 0;
+  U3DHistogram& histogram = contexts_.Get(context);
+  Cursor c = cursor_;
+  uint32_t symbol;
+  if (!Settle(c, DecodeDynamic(c, histogram, &symbol))) return 0;
+  if (symbol != 0) return symbol - 1;
+  return ReadEscaped(histogram, width);
+}
+
+size_t U3DBitReader::ReadCompressedU32s(uint32_t context, uint32_t* to, size_t count) {
+  if (!IsDynamicContext(context) || noCompression_) {
+    for (size_t i = 0; i < count; ++i) {
+      to[i] = ReadCompressedU32(context);
+      if (!Ok()) {
+        std::fill(to + i + 1, to + count, 0u);
+        return i;
+      }
+    }
+    return count;
+  }
+  if (!Ok()) {
+    std::fill(to, to + count, 0u);
+    return 0;
+  }
+  // The state stays in locals from one value to the next; only an escape
+  // (a plain word after the escape symbol) goes through the stored state.
+  U3DHistogram& histogram = contexts_.Get(context);
+  Cursor c = cursor_;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t run = ReadLikeliestRun(c, histogram, to + i, count - i);
+    i += run;
+    if (run > 0 && c.Position() > bitCount_) {
+      // The last value of the run lay past the data.
+      Settle(c, Status::kTruncated);
+      std::fill(to + i - 1, to + count, 0u);
+      return i - 1;
+    }
+    if (i == count) break;
+    uint32_t symbol;
+    const Status status = DecodeDynamic(c, histogram, &symbol);
+    if (status != Status::kOk) {
+      Settle(c, status);
+      std::fill(to + i, to + count, 0u);
+      return i;
+    }
+    if (symbol != 0) {
+      to[i] = symbol - 1;
+      continue;
+    }
+    cursor_.StoreFrom(c);
+    to[i] = ReadEscaped(histogram, 32);
+    if (!Ok()) {
+      std::fill(to + i + 1, to + count, 0u);
+      return i;
+    }
+    c = cursor_;
+  }
+  cursor_.StoreFrom(c);
+  return count;
 }
 
 }  // namespace u3d

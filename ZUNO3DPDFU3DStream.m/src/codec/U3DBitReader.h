@@ -39,6 +39,11 @@ class U3DBitReader {
   uint32_t ReadCompressedU32(uint32_t context) { return ReadCompressed(context, 32); }
   uint16_t ReadCompressedU16(uint32_t context) { return static_cast<uint16_t>(ReadCompressed(context, 16)); }
   uint8_t ReadCompressedU8(uint32_t context) { return static_cast<uint8_t>(ReadCompressed(context, 8)); }
+  // `count` values as as many ReadCompressedU32(context) calls would give
+  // them (zeros from the first failure on); returns how many were read
+  // before the reader failed. A run of one adaptive context keeps the
+  // coder's state in registers throughout.
+  size_t ReadCompressedU32s(uint32_t context, uint32_t* to, size_t count);
 
   // `count` F32 values into `to`, as many ReadF32 calls would (zeros once
   // the reader has failed); plain runs of whole bytes are copied at once.
@@ -127,6 +132,14 @@ class U3DBitReader {
     return ReadRaw(width);
   }
   uint32_t ReadDynamic(uint32_t context, int width);
+  // One symbol of `histogram` (counted in it) into *symbol; the failure, if any.
+  Status DecodeDynamic(Cursor& c, U3DHistogram& histogram, uint32_t* symbol) const;
+  // Up to `count` symbols of `histogram` as long as each is its likeliest
+  // (not the escape) and the total stays below the halving limit, stopping
+  // after one read past the data; returns how many.
+  size_t ReadLikeliestRun(Cursor& c, U3DHistogram& histogram, uint32_t* to, size_t count) const;
+  // The plain value after an escape symbol, counted in `histogram`.
+  uint32_t ReadEscaped(U3DHistogram& histogram, int width);
   uint32_t ReadStatic(uint32_t valueCount);
   uint32_t ReadByte();
   uint32_t ReadRaw(int width);

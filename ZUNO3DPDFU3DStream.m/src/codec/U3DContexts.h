@@ -62,6 +62,13 @@ class U3DHistogram {
   uint32_t Likeliest() const { return likeliest_; }
   uint32_t LikeliestCount() const { return counts_[likeliest_]; }
   uint32_t LikeliestCumulative() const { return likeliestCumulative_; }
+  // Counts `n` more of the likeliest symbol, as n calls of Add would when
+  // the total stays below kHalvingLimit until the last of them.
+  void AddLikeliest(uint32_t n) {
+    counts_[likeliest_] = static_cast<uint16_t>(counts_[likeliest_] + n);
+    total_ += n;
+    pendingLikeliest_ += n;
+  }
 
  private:
   // Add for any symbol but the likeliest, or one that needs a halving first.

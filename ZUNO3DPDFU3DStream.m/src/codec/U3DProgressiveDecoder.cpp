@@ -164,8 +164,7 @@ bool BlockDecoder::Spend(uint64_t units) {
 }
 
 uint32_t BlockDecoder::CornerAt(uint32_t face, uint32_t p) const {
-  const uint32_t* corners = &m_.facePositions[3 * static_cast<size_t>(face)];
-  return corners[0] == p ? 0 : corners[1] == p ? 1 : 2;
+  return U3DCornerOf(&m_.facePositions[3 * static_cast<size_t>(face)], p);
 }
 
 void BlockDecoder::AttributeSet(AttributeKind kind, uint32_t layer, uint32_t p,
@@ -573,12 +572,11 @@ bool BlockDecoder::ReadNormals(uint32_t cur, uint32_t split, uint32_t firstNew) 
     pending.groupOf.resize(pending.groupOf.size() + k, group);
     // The indices first, then the corners: the corners' look-ups, each a
     // likely miss, then no longer wait for one another behind the decoding.
-    indices_.clear();
+    indices_.resize(faces.Size());
+    const size_t read = r_.ReadCompressedU32s(kNormalIndex, indices_.data(), faces.Size());
     for (size_t i = 0; i < faces.Size(); ++i) {
-      const uint32_t e = r_.ReadCompressedU32(kNormalIndex);
-      if (!CheckReader()) return false;
-      if (e >= k) return Fail("normal index out of range");
-      indices_.push_back(e);
+      if (i == read) return CheckReader();
+      if (indices_[i] >= k) return Fail("normal index out of range");
     }
     const uint32_t* e = indices_.data();
     for (uint32_t f : faces) {

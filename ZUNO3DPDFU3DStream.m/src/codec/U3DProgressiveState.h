@@ -34,6 +34,14 @@ inline void U3DPrefetch(const void* address) {
 #endif
 }
 
+// Which of a face's three `corners` is position p: the first that is, else
+// the last. Worked out without branches: which corner it is varies from face
+// to face, so a branch on it is mispredicted about every other time.
+inline uint32_t U3DCornerOf(const uint32_t* corners, uint32_t p) {
+  const uint32_t notFirst = 0u - static_cast<uint32_t>(corners[0] != p);
+  return (2u - static_cast<uint32_t>(corners[1] == p)) & notFirst;
+}
+
 // The members of an ordered set, largest first, as stored somewhere else.
 class U3DSetView {
  public:
@@ -287,7 +295,7 @@ bool U3DWalkStayMove(const std::vector<uint32_t>& facePositions, uint32_t split,
   moved.Clear();
   for (uint32_t g : around) {
     const uint32_t* p = &facePositions[3 * static_cast<size_t>(g)];
-    const uint32_t s = p[0] == split ? 0 : p[1] == split ? 1 : 2;
+    const uint32_t s = U3DCornerOf(p, split);
     const uint32_t next = p[s == 2 ? 0 : s + 1];
     const uint32_t prev = p[s == 0 ? 2 : s - 1];
     // Split is on no side, so only the face's other two corners can match.

@@ -47,7 +47,7 @@ struct U3DWalkInputs {
 
 // The corner of a face to be created (corners `r`, in update numbers)
 // that is the split position.
-inline uint32_t U3DSplitCorner(const uint32_t* r, uint32_t split) { return r[0] == split ? 0 : r[1] == split ? 1 : 2; }
+inline uint32_t U3DSplitCorner(const uint32_t* r, uint32_t split) { return U3DCornerOf(r, split); }
 
 // Fills in->decoded from in->placed and the plan: each update's position
 // coded against its split's as the decoder will have rebuilt it. Needs a
@@ -112,8 +112,7 @@ class U3DUpdateWalker {
   // meshes they would be most of a walker's memory.
   void AppendFace(uint32_t shading, const uint32_t corner[3]);
   uint32_t CornerAt(uint32_t face, uint32_t p) const {
-    const uint32_t* c = &dec_.facePositions[3 * static_cast<size_t>(face)];
-    return c[0] == p ? 0 : c[1] == p ? 1 : 2;
+    return U3DCornerOf(&dec_.facePositions[3 * static_cast<size_t>(face)], p);
   }
   bool Fail(const std::string& what) {
     failure_ = what;
