@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct FixtureCase {
   // library cannot change them unnoticed.
   const char* cornerNormalSha256;
 };
+// Shown by its file, not its bytes (addresses and padding).
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
 
 std::string CornerNormalText(const std::vector<DecodedMesh>& meshes) {
   std::string text;

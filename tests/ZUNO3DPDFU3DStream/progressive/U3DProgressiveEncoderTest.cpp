@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct RoundTripCase {
   uint32_t bits;
   uint32_t expectedDropped;
 };
+// Test lists and logs show the case by its name, not its bytes (which hold
+// addresses).
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 TestMesh Sphere() { return u3dtest::MakeSphere(40, 60, 50.0f); }
 // The sphere as a triangle soup: every face has positions of its own, as
