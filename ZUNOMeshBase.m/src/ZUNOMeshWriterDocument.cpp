@@ -36,6 +36,10 @@ ZUNOResult ZUNOMeshWriterDocument::GetSupportedImportRepTypes(ZUNORepTypes& offe
   });
 }
 
+ZUNOResult ZUNOMeshWriterDocument::SetInputDocumentOptions(ZUNODocument* input) {
+  return input == nullptr ? ZUNOResult(ZUNO_NULL_ARGUMENT) : ZUNOTellGeometryWanted(*input);
+}
+
 std::string ZUNOMeshWriterDocument::FilePath() const {
   return m_fileHandle.IsNull() ? std::string() : m_fileHandle->GetPath().ToUTF8();
 }

@@ -26,6 +26,8 @@ class ZUNOMeshWriterDocument : public ZUNODocument {
   ZUNOResult Import(ZUNODocument* source, ZUNORepTypes* types) override;
   // Accepts Visualization.
   ZUNOResult GetSupportedImportRepTypes(ZUNORepTypes& offered, ZUNORepTypes& accepted) override;
+  // Import takes the geometry: the source is told so before it loads.
+  ZUNOResult SetInputDocumentOptions(ZUNODocument* input) override;
 
  protected:
   ZUNOResult DoSave() override;

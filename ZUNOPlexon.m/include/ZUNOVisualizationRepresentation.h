@@ -8,6 +8,7 @@
 
 #include "ZUNOExportRepresentation.h"
 #include "ZUNOMemoryManager.h"
+#include "ZUNOResult.h"
 #include "ZUNOScene.h"
 
 // The internal option (a bool) a host sets on a reader before it loads when
@@ -15,6 +16,11 @@
 // would otherwise leave its decoding pending may then do the work once, at
 // load, rather than part of it twice. Without it readers behave as before.
 constexpr const char* kZUNOGeometryWantedOption = "GeometryWanted";
+
+class ZUNODocument;
+// Sets that option on `reader`: for hosts, and for writers whose Import
+// always takes the geometry (from SetInputDocumentOptions).
+ZUNOPLEXON_API ZUNOResult ZUNOTellGeometryWanted(ZUNODocument& reader);
 
 // The Visualization representation: a scene, shared with the document that
 // made it (the pointer stays valid after the document goes).

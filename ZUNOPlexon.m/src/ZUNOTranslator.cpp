@@ -65,11 +65,6 @@ void GiveUserOptions(ZUNODocument& document, const OptionList& options) {
   }
 }
 
-// Tells a reader, before it loads, that its scene's geometry will be asked for.
-void TellGeometryWanted(ZUNODocument& source) {
-  source.SetInternalOption(ZUNOString(kZUNOGeometryWantedOption), ZUNOValue(true));
-}
-
 constexpr const char* kBackgroundOption = "*.Writer.BackgroundColor";
 constexpr const char* kPosterOption = "*.Writer.Poster";
 
@@ -301,7 +296,7 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   // The geometry is decoded below for the poster, or at the end for the
   // host; told so, a reader can decode it once, at load.
   const bool poster = writesPdf && WantsPoster(writerOptions_);
-  if (poster || sourceGeometryWanted_) TellGeometryWanted(*source);
+  if (poster || sourceGeometryWanted_) ZUNOTellGeometryWanted(*source);
   result = LoadSource(input, *source, route_, why);
   if (result.IsFailure()) return Fail(result, why);
   progress.Show(FileNameOf(output) + ": encoding and saving");
@@ -397,7 +392,7 @@ ZUNOResult ZUNOTranslator::WithLoadedSource(const std::string& input, bool listM
     if (!result.IsSuccess()) return Fail(result, why);
     GiveUserOptions(*source, readerOptions_);
     if (listModels) source->SetUserOption(ZUNOString(kListOption), ZUNOString("1"));
-    if (geometryWanted) TellGeometryWanted(*source);
+    if (geometryWanted) ZUNOTellGeometryWanted(*source);
     result = LoadSource(input, *source, &route, why);
     if (result.IsFailure()) return Fail(result, why);
     return use(*source);

@@ -1,5 +1,11 @@
 #include "ZUNOVisualizationRepresentation.h"
 
+#include "ZUNODocument.h"
+
+ZUNOResult ZUNOTellGeometryWanted(ZUNODocument& reader) {
+  return reader.SetInternalOption(ZUNOString(kZUNOGeometryWantedOption), ZUNOValue(true));
+}
+
 // The base class's destructor lives in ZUNOExportRepresentation.cpp.
 ZUNOVisualizationRepresentation::~ZUNOVisualizationRepresentation() = default;
 

@@ -46,6 +46,10 @@ ZUNOResult ZUNOPngWriterDocument::GetSupportedImportRepTypes(ZUNORepTypes& offer
   return ZUNO_SUCCESS;
 }
 
+ZUNOResult ZUNOPngWriterDocument::SetInputDocumentOptions(ZUNODocument* input) {
+  return input == nullptr ? ZUNOResult(ZUNO_NULL_ARGUMENT) : ZUNOTellGeometryWanted(*input);
+}
+
 std::string ZUNOPngWriterDocument::FilePath() const {
   return m_fileHandle.IsNull() ? std::string() : m_fileHandle->GetPath().ToUTF8();
 }

@@ -19,6 +19,8 @@ class ZUNOPngWriterDocument : public ZUNODocument {
   ZUNOResult GetType(ZUNOString& type) const override;
   // Accepts Visualization.
   ZUNOResult GetSupportedImportRepTypes(ZUNORepTypes& offered, ZUNORepTypes& accepted) override;
+  // Import takes the geometry: the source is told so before it loads.
+  ZUNOResult SetInputDocumentOptions(ZUNODocument* input) override;
   // Takes the source's scene; fails, naming the source's file, when its
   // geometry could not be decoded or it has no triangles to draw.
   ZUNOResult Import(ZUNODocument* source, ZUNORepTypes* types) override;

@@ -125,6 +125,19 @@ TEST(MeshDocument, WriterSavesWhatItImported) {
   EXPECT_EQ(MeshReadWholeFile(folder.File("out.glb")).substr(0, 4), "glTF");
 }
 
+// Import always takes the geometry: the source is told so before it loads.
+TEST(MeshDocument, WriterTellsItsSourceThatItWantsTheGeometry) {
+  MeshTempFolder folder;
+  DocumentPtr writer = Make(ZUNOMeshWriterCreateDocument, folder.File("out.glb"));
+  ZUNODocument source;
+  ASSERT_TRUE(writer->SetInputDocumentOptions(&source).IsSuccess());
+  ZUNOValue value;
+  bool wanted = false;
+  ASSERT_TRUE(source.GetInternalOption(ZUNOString(kZUNOGeometryWantedOption), value).IsSuccess());
+  EXPECT_TRUE(value.GetBool(wanted).IsSuccess() && wanted);
+  EXPECT_EQ(writer->SetInputDocumentOptions(nullptr), ZUNO_NULL_ARGUMENT);
+}
+
 TEST(MeshDocument, WriterRefusesAModelWithoutGeometryNamingTheSource) {
   ZUNOScene broken = MeshTwoPartScene();
   broken.geometryError = "the mesh block is damaged";
