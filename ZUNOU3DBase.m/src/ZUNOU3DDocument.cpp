@@ -198,6 +198,13 @@ ZUNOResult ZUNOU3DDocument::Import(ZUNODocument* source, ZUNORepTypes* /*types*/
   }
 }
 
+ZUNOResult ZUNOU3DDocument::SetInputDocumentOptions(ZUNODocument* input) {
+  if (input == nullptr) return ZUNO_NULL_ARGUMENT;
+  std::string bits;
+  if (forReading_ || !U3DWriteMayEncodeCarried(PositionBitsText(bits) ? &bits : nullptr)) return ZUNO_SUCCESS;
+  return ZUNOTellGeometryWanted(*input);
+}
+
 bool ZUNOU3DDocument::PositionBitsText(std::string& text) const {
   const ZUNOString name(kU3DPositionBitsOption);
   ZUNOString value;

@@ -45,6 +45,10 @@ class ZUNOU3DDocument : public ZUNODocument {
   ZUNOResult GetSupportedImportRepTypes(ZUNORepTypes& offered, ZUNORepTypes& accepted) override;
   ZUNOResult GetPreferredExportRepTypes(ZUNORepTypes& types) override;
   ZUNOResult GetOrvikExportRep(ZUNORepType& type, ZUNOExportRepresentation*& representation) override;
+  // A writer that may encode carried bytes again (its position bits option,
+  // here or in the translation context) tells its source that Import will
+  // take the geometry.
+  ZUNOResult SetInputDocumentOptions(ZUNODocument* input) override;
 
   bool IsReader() const { return forReading_; }
 

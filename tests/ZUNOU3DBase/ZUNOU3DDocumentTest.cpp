@@ -443,6 +443,25 @@ TEST_F(U3DPluginTest, AHostThatWantsTheGeometrySeesTheSameLoadAndScene) {
   std::remove(input.c_str());
 }
 
+// Only a writer that may encode carried bytes again takes their geometry,
+// and says so to its source before it loads.
+TEST_F(U3DPluginTest, AWriterThatMayEncodeAgainTellsItsSourceItWantsTheGeometry) {
+  struct Case {
+    const char* bits;  // the position bits option, null when unset
+    bool told;
+  };
+  for (const Case& c : {Case{nullptr, false}, Case{"0", false}, Case{"12", true}, Case{"nonsense", true}}) {
+    SCOPED_TRACE(c.bits ? c.bits : "unset");
+    Document target = Open(writer_, output_);
+    if (c.bits) target->SetUserOption(ZUNOString("*.Writer.U3DPositionBits"), ZUNOString(c.bits));
+    ZUNODocument source;
+    ASSERT_TRUE(target->SetInputDocumentOptions(&source).IsSuccess());
+    ZUNOValue value;
+    EXPECT_EQ(source.GetInternalOption(ZUNOString(kZUNOGeometryWantedOption), value).IsSuccess(), c.told);
+  }
+  EXPECT_EQ(Open(writer_, output_)->SetInputDocumentOptions(nullptr), ZUNO_NULL_ARGUMENT);
+}
+
 TEST_F(U3DPluginTest, DocumentTypeAndRepresentations) {
   Document document = Open(reader_, Fixture("cube.u3d"));
   ZUNOString type;
