@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "GeometryWanted.h"
 #include "MeshTestFiles.h"
 #include "ZUNODocument.h"
 #include "ZUNOMemoryManager.h"
@@ -131,10 +132,7 @@ TEST(MeshDocument, WriterTellsItsSourceThatItWantsTheGeometry) {
   DocumentPtr writer = Make(ZUNOMeshWriterCreateDocument, folder.File("out.glb"));
   ZUNODocument source;
   ASSERT_TRUE(writer->SetInputDocumentOptions(&source).IsSuccess());
-  ZUNOValue value;
-  bool wanted = false;
-  ASSERT_TRUE(source.GetInternalOption(ZUNOString(kZUNOGeometryWantedOption), value).IsSuccess());
-  EXPECT_TRUE(value.GetBool(wanted).IsSuccess() && wanted);
+  EXPECT_TRUE(ToldGeometryWanted(source));
   EXPECT_EQ(writer->SetInputDocumentOptions(nullptr), ZUNO_NULL_ARGUMENT);
 }
 

@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "GeometryWanted.h"
 #include "ZUNODocument.h"
 #include "ZUNORenderPlugin.h"
-#include "ZUNOVisualizationRepresentation.h"
 
 namespace {
 
@@ -16,10 +16,7 @@ TEST(PngWriterDocument, TellsItsSourceThatItWantsTheGeometry) {
   std::unique_ptr<ZUNODocument> writer(made);
   ZUNODocument source;
   ASSERT_TRUE(writer->SetInputDocumentOptions(&source).IsSuccess());
-  ZUNOValue value;
-  bool wanted = false;
-  ASSERT_TRUE(source.GetInternalOption(ZUNOString(kZUNOGeometryWantedOption), value).IsSuccess());
-  EXPECT_TRUE(value.GetBool(wanted).IsSuccess() && wanted);
+  EXPECT_TRUE(ToldGeometryWanted(source));
   EXPECT_EQ(writer->SetInputDocumentOptions(nullptr), ZUNO_NULL_ARGUMENT);
 }
 

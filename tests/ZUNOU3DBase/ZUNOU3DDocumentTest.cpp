@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GeometryWanted.h"
 #include "U3DCodec.h"
 #include "ZUNODocument.h"
 #include "ZUNOFileHandle.h"
@@ -456,8 +457,7 @@ TEST_F(U3DPluginTest, AWriterThatMayEncodeAgainTellsItsSourceItWantsTheGeometry)
     if (c.bits) target->SetUserOption(ZUNOString("*.Writer.U3DPositionBits"), ZUNOString(c.bits));
     ZUNODocument source;
     ASSERT_TRUE(target->SetInputDocumentOptions(&source).IsSuccess());
-    ZUNOValue value;
-    EXPECT_EQ(source.GetInternalOption(ZUNOString(kZUNOGeometryWantedOption), value).IsSuccess(), c.told);
+    EXPECT_EQ(ToldGeometryWanted(source), c.told);
   }
   EXPECT_EQ(Open(writer_, output_)->SetInputDocumentOptions(nullptr), ZUNO_NULL_ARGUMENT);
 }
