@@ -78,6 +78,9 @@ U3D_ALWAYS_INLINE bool U3DBitReader::Cursor::WindowOffset(uint32_t* offset) {
 }
 
 U3D_ALWAYS_INLINE void U3DBitReader::Cursor::Renormalise(const uint8_t* data, size_t size) {
+  // Top bits apart and no underflow step: nothing moves. After a likely
+  // symbol, whose interval keeps most of the range, this is the common case.
+  if (((high ^ low) & 0x8000) != 0 && (low & ~high & 0x4000) == 0) return;
   // At most 31 bits move in below (16 settled, 15 underflow steps).
   Fill(data, size);
   const uint64_t incoming = lookAhead;
