@@ -24,6 +24,21 @@ U3D_ALWAYS_INLINE uint32_t LoadWord(const uint8_t* data, size_t size, uint64_t a
   return word;
 }
 
+// Whether renormalising [low, high] moves nothing: their top bits differ
+// and no underflow step applies.
+U3D_ALWAYS_INLINE bool NothingToRenormalise(uint32_t low, uint32_t high) {
+  return ((high ^ low) & 0x8000) != 0 && (low & ~high & 0x4000) == 0;
+}
+
+// Where a symbol of `frequency` counts from `from` starts and ends above
+// low, on an interval of `range`, by the reciprocal of the model's total.
+struct SymbolBounds {
+  uint32_t below, upTo;
+};
+U3D_ALWAYS_INLINE SymbolBounds BoundsOf(uint32_t range, uint32_t from, uint32_t frequency, uint64_t reciprocal) {
+  return {U3DDivide(range * from, reciprocal), U3DDivide(range * (from + frequency), reciprocal)};
+}
+
 }  // namespace
 
 U3DBitReader::U3DBitReader(const uint8_t* data, size_t size, bool noCompression)
@@ -78,9 +93,9 @@ U3D_ALWAYS_INLINE bool U3DBitReader::Cursor::WindowOffset(uint32_t* offset) {
 }
 
 U3D_ALWAYS_INLINE void U3DBitReader::Cursor::Renormalise(const uint8_t* data, size_t size) {
-  // Top bits apart and no underflow step: nothing moves. After a likely
-  // symbol, whose interval keeps most of the range, this is the common case.
-  if (((high ^ low) & 0x8000) != 0 && (low & ~high & 0x4000) == 0) return;
+  // After a likely symbol, whose interval keeps most of the range, this is
+  // the common case.
+  if (NothingToRenormalise(low, high)) return;
   // At most 31 bits move in below (16 settled, 15 underflow steps).
   Fill(data, size);
   const uint64_t incoming = lookAhead;
@@ -244,12 +259,11 @@ U3D_ALWAYS_INLINE U3DBitReader::Status U3DBitReader::DecodeDynamic(Cursor& c, U3
   // rounded down; the window's offset lies at or above the bound of exactly
   // the symbols up to the one it codes.)
   uint32_t s = histogram.Likeliest();
-  const uint32_t likeliestFrom = histogram.LikeliestCumulative();
-  const uint32_t below = U3DDivide(range * likeliestFrom, reciprocal);
-  const uint32_t upTo = U3DDivide(range * (likeliestFrom + histogram.LikeliestCount()), reciprocal);
-  if (offset >= below && offset < upTo) {
-    c.high = c.low + upTo - 1;
-    c.low += below;
+  const SymbolBounds bounds =
+      BoundsOf(range, histogram.LikeliestCumulative(), histogram.LikeliestCount(), reciprocal);
+  if (offset >= bounds.below && offset < bounds.upTo) {
+    c.high = c.low + bounds.upTo - 1;
+    c.low += bounds.below;
   } else {
     const uint32_t target = (total * (offset + 1) - 1) / range;
     uint32_t cumulative;
@@ -278,11 +292,10 @@ size_t U3DBitReader::ReadLikeliestRun(Cursor& cursor, U3DHistogram& histogram, u
     if (!c.WindowOffset(&offset)) break;
     const uint64_t reciprocal = reciprocals_[total];
     const uint32_t range = c.high - c.low + 1;
-    const uint32_t below = U3DDivide(range * from, reciprocal);
-    const uint32_t upTo = U3DDivide(range * (from + frequency), reciprocal);
-    if (offset < below || offset >= upTo) break;
-    c.high = c.low + upTo - 1;
-    c.low += below;
+    const SymbolBounds bounds = BoundsOf(range, from, frequency, reciprocal);
+    if (offset < bounds.below || offset >= bounds.upTo) break;
+    c.high = c.low + bounds.upTo - 1;
+    c.low += bounds.below;
     c.Renormalise(data_, size_);
     to[n++] = likeliest - 1;
     ++total;
@@ -301,12 +314,39 @@ uint32_t U3DBitReader::ReadEscaped(U3DHistogram& histogram, int width) {
   return value;
 }
 
+U3D_ALWAYS_INLINE bool U3DBitReader::ReadLikeliestInPlace(U3DHistogram& histogram, uint32_t* symbol) {
+  const uint32_t low = cursor_.low;
+  const uint32_t high = cursor_.high;
+  const uint32_t offset = cursor_.window - low;
+  if (offset > high - low) return false;
+  const SymbolBounds bounds = BoundsOf(high - low + 1, histogram.LikeliestCumulative(), histogram.LikeliestCount(),
+                                       reciprocals_[histogram.Total()]);
+  if (offset < bounds.below || offset >= bounds.upTo) return false;
+  const uint32_t narrowedLow = low + bounds.below;
+  const uint32_t narrowedHigh = low + bounds.upTo - 1;
+  if (!NothingToRenormalise(narrowedLow, narrowedHigh)) return false;
+  cursor_.windowEnd = cursor_.next;
+  cursor_.low = narrowedLow;
+  cursor_.high = narrowedHigh;
+  *symbol = histogram.Likeliest();
+  histogram.Add(*symbol);
+  return true;
+}
+
 uint32_t U3DBitReader::ReadDynamic(uint32_t context, int width) {
   if (!Ok()) return 0;
   U3DHistogram& histogram = contexts_.Get(context);
-  Cursor c = cursor_;
   uint32_t symbol;
-  if (!Settle(c, DecodeDynamic(c, histogram, &symbol))) return 0;
+  if (ReadLikeliestInPlace(histogram, &symbol)) {
+    // The position did not move.
+    if (EndStatus(cursor_) != Status::kOk) {
+      Fail(Status::kTruncated);
+      return 0;
+    }
+  } else {
+    Cursor c = cursor_;
+    if (!Settle(c, DecodeDynamic(c, histogram, &symbol))) return 0;
+  }
   if (symbol != 0) return symbol - 1;
   return ReadEscaped(histogram, width);
 }

@@ -132,6 +132,11 @@ class U3DBitReader {
     return ReadRaw(width);
   }
   uint32_t ReadDynamic(uint32_t context, int width);
+  // The likeliest symbol of `histogram` (counted in it) read on the stored
+  // state itself, when the window falls in it and nothing needs
+  // renormalising after it, so that only low, high and windowEnd change;
+  // false, with nothing changed, otherwise.
+  bool ReadLikeliestInPlace(U3DHistogram& histogram, uint32_t* symbol);
   // One symbol of `histogram` (counted in it) into *symbol; the failure, if any.
   Status DecodeDynamic(Cursor& c, U3DHistogram& histogram, uint32_t* symbol) const;
   // Up to `count` symbols of `histogram` as long as each is its likeliest
