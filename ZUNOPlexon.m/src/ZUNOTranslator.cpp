@@ -293,10 +293,12 @@ ZUNOResult ZUNOTranslator::Run(const std::string& input, const std::string& outp
   result = target->SetInputDocumentOptions(source.get());
   if (result.IsFailure()) return Fail(result, DocumentError(target.get(), output + ": the writer refused the input"));
   GiveUserOptions(*source, readerOptions);
-  // The geometry is decoded below for the poster, or at the end for the
-  // host; told so, a reader can decode it once, at load.
+  // The geometry is decoded below for the poster, by the 3D PDF writer when
+  // it encodes the scene as compact U3D, or at the end for the host; told so,
+  // a reader can decode it once, at load.
   const bool poster = writesPdf && WantsPoster(writerOptions_);
-  if (poster || sourceGeometryWanted_) ZUNOTellGeometryWanted(*source);
+  const bool reencoded = writesPdf && WritesCompactU3D(writerOptions_);
+  if (poster || reencoded || sourceGeometryWanted_) ZUNOTellGeometryWanted(*source);
   result = LoadSource(input, *source, route_, why);
   if (result.IsFailure()) return Fail(result, why);
   progress.Show(FileNameOf(output) + ": encoding and saving");
