@@ -9,6 +9,7 @@
 
 #include "U3DBitReader.h"
 #include "U3DBitWriter.h"
+#include "U3DCoderInterval.h"
 
 namespace {
 
@@ -266,6 +267,30 @@ TEST(U3DBitReaderTest, ABlockThatLostItsLastBytesIsNoticed) {
   for (uint32_t i = 0; i < 50; ++i) reader.ReadCompressedU32(0x403);
   EXPECT_TRUE(reader.WindowPastEnd());
   EXPECT_GE(reader.BitsConsumed(), 50u);
+}
+
+// The byte a decoder finds, worked out without a division, equals the
+// quotient for every interval size a byte is decoded from. Its estimate only
+// grows with the offset, so right answers on both sides of every place where
+// the quotient steps up mean right answers throughout.
+TEST(U3DCoderIntervalTest, ByteTargetEqualsTheQuotientForEveryRange) {
+  uint64_t wrong = 0;
+  for (uint32_t range = 0x4001; range <= 0x10000; ++range) {
+    for (uint32_t step = 0; step < 256; ++step) {
+      // The least offset whose quotient is `step` (256 * offset + 255 reaches
+      // step * range), and the one before it.
+      const uint32_t first = step * range / 256;
+      for (uint32_t offset : {first, first == 0 ? 0 : first - 1}) {
+        const uint32_t want = (256 * offset + 255) / range;
+        uint32_t below = 0, upTo = 0;
+        const uint32_t got = u3d::U3DByteTarget(offset, range, &below, &upTo);
+        if (got != want || below != range * want || upTo != range * (want + 1)) {
+          if (++wrong <= 5) ADD_FAILURE() << "range " << range << " offset " << offset << ": " << got << ", not " << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST(U3DBitReaderTest, ErrorsAreSticky) {

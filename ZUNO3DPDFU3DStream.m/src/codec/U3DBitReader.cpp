@@ -135,6 +135,56 @@ U3D_ALWAYS_INLINE U3DBitReader::Status U3DBitReader::DecodeByte(Cursor& c, uint3
   return EndStatus(c);
 }
 
+U3D_ALWAYS_INLINE U3DBitReader::Status U3DBitReader::DecodeWord(Cursor& c, uint32_t* value) const {
+  uint32_t offset;
+  if (!c.WindowOffset(&offset)) return Status::kCorrupt;
+  // The interval is carried as its low end, its width and the window's offset
+  // above low. A settled bit and an underflow step alike double the width and
+  // the offset and take one stream bit into the offset, and leave low's bit 15
+  // clear at the end: so all the steps after a byte are one shift, with no
+  // branch on their kind. (A byte's interval is 0x40 to 0x101 wide, so it
+  // takes 6 to 10 steps.)
+  uint32_t low = c.low;
+  uint32_t range = c.high - c.low + 1;
+  uint32_t word = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 4
+#endif
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) c.windowEnd = c.next;
+    if (i % 2 == 0) c.Fill(data_, size_);  // two bytes take at most 20 bits
+    uint32_t below, upTo;
+    const uint32_t target = U3DByteTarget(offset, range, &below, &upTo);
+    below >>= 8;
+    upTo >>= 8;
+    low += below;
+    offset -= below;
+    range = upTo - below;
+    const int moved = U3DRenormalisingSteps(low, range);
+    // The pending underflow count follows the steps' kinds, off the path
+    // the next byte waits for.
+    const int settled = SharedLeadingBits16(low + range - 1, low);
+    const int steps = moved - settled;
+    c.underflow = (c.underflow & (settled > 0 ? 0u : ~0u)) + static_cast<uint32_t>(steps);
+    offset = (offset << moved) | static_cast<uint32_t>(c.lookAhead >> (64 - moved));
+    range <<= moved;
+    low = (low << moved) & 0x7FFF;
+    c.Advance(moved);
+    word |= static_cast<uint32_t>(ReverseByte(static_cast<uint8_t>(target))) << (8 * i);
+    if (c.Position() > bitCount_) {
+      c.low = low;
+      c.high = low + range - 1;
+      c.window = low + offset;
+      return Status::kTruncated;
+    }
+  }
+  c.low = low;
+  c.high = low + range - 1;
+  c.window = low + offset;
+  *value = word;
+  return Status::kOk;
+}
+
 U3D_ALWAYS_INLINE uint32_t U3DBitReader::ReadByte() {
   if (!Ok()) return 0;
   Cursor c = cursor_;
@@ -160,19 +210,8 @@ uint32_t U3DBitReader::ReadU32() {
     c.Advance(32);
     return Settle(c, EndStatus(c)) ? value : 0;
   }
-  // Four bytes of the byte context, each checked as a single byte read is.
-  uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
-    uint32_t byte;
-    const Status status = DecodeByte(c, &byte);
-    if (status != Status::kOk) {
-      Settle(c, status);
-      return 0;
-    }
-    value |= byte << (8 * i);
-  }
-  cursor_.StoreFrom(c);
-  return value;
+  uint32_t value;
+  return Settle(c, DecodeWord(c, &value)) ? value : 0;
 }
 
 uint64_t U3DBitReader::ReadU64() {

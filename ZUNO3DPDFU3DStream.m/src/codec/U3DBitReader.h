@@ -150,6 +150,9 @@ class U3DBitReader {
   uint32_t ReadRaw(int width);
   // One byte of the byte context into *value; the failure, if any.
   Status DecodeByte(Cursor& c, uint32_t* value) const;
+  // Four bytes of the byte context, lowest first, from a state that is not
+  // the initial one, as four DecodeByte calls would give them.
+  Status DecodeWord(Cursor& c, uint32_t* value) const;
   // Stores `c` back and fails with `status` when it is not kOk.
   bool Settle(const Cursor& c, Status status) {
     cursor_.StoreFrom(c);

@@ -46,6 +46,53 @@ U3D_ALWAYS_INLINE void U3DNarrowIntervalByte(uint32_t& low, uint32_t& high, uint
   low = low + ((range * symbol) >> 8);
 }
 
+// The byte a decoder finds at `offset` above low in an interval of `range`
+// values, (256 * offset + 255) / range, without a division. Every byte is
+// decoded from a renormalised interval, wider than 0x4000 (at most 0x10000).
+// The quotient by range rounded up to a multiple of 64 falls short of the
+// true one by less than 1 (256 * 64 / 0x4040 < 1), so one step corrects it.
+struct U3DByteTargetReciprocals {
+  uint64_t of[0x401];  // 2^40 / (64 * (i + 1)), rounded down
+};
+
+constexpr U3DByteTargetReciprocals MakeByteTargetReciprocals() {
+  U3DByteTargetReciprocals table{};
+  for (uint32_t i = 0; i <= 0x400; ++i) table.of[i] = (uint64_t(1) << 40) / (64 * uint64_t(i + 1));
+  return table;
+}
+
+inline constexpr U3DByteTargetReciprocals kByteTargetReciprocals = MakeByteTargetReciprocals();
+
+// The byte and, in *below and *upTo, range * byte and range * (byte + 1).
+U3D_ALWAYS_INLINE uint32_t U3DByteTarget(uint32_t offset, uint32_t range, uint32_t* below, uint32_t* upTo) {
+  const uint32_t x = (offset << 8) | 0xFF;
+  const uint32_t estimate = static_cast<uint32_t>((x * kByteTargetReciprocals.of[range >> 6]) >> 40);
+  const uint32_t from = estimate * range;
+  const bool short_ = from + range <= x;
+  *below = short_ ? from + range : from;
+  *upTo = *below + range;
+  return estimate + (short_ ? 1 : 0);
+}
+
+// How many steps (settled bits and underflow steps together) renormalise an
+// interval from `low` of `range` values, 2 to 0x4000 (a byte's interval).
+// The steps stop once the interval is wider than 0x4000 and straddles 0x8000
+// with no underflow step left; each doubles the width and moves low the same
+// way modulo 0x8000. So they are the fewest that make it wider than 0x4000,
+// or one more, which low at that point tells.
+U3D_ALWAYS_INLINE int U3DRenormalisingSteps(uint32_t low, uint32_t range) {
+#if defined(__GNUC__) || defined(__clang__)
+  const int fewest = __builtin_clz(range - 1) - 17;
+#else
+  int fewest = 0;
+  while ((range << fewest) <= 0x4000) ++fewest;
+#endif
+  const uint32_t lowThen = (low << fewest) & 0x7FFF;
+  const uint32_t endThen = lowThen + (range << fewest);
+  const bool done = endThen > 0x8000 && (lowThen < 0x4000 || endThen > 0xC000);
+  return fewest + (done ? 0 : 1);
+}
+
 // Shifts out `settled` (1 to 16) leading bits that low and high share, ones
 // coming into high.
 U3D_ALWAYS_INLINE void U3DShiftSettled(uint32_t& low, uint32_t& high, int settled) {
