@@ -391,6 +391,7 @@ uint32_t U3DBitReader::ReadDynamic(uint32_t context, int width) {
 }
 
 size_t U3DBitReader::ReadCompressedU32s(uint32_t context, uint32_t* to, size_t count) {
+  if (count == 0) return 0;  // nothing read: no context is made either
   if (!IsDynamicContext(context) || noCompression_) {
     for (size_t i = 0; i < count; ++i) {
       to[i] = ReadCompressedU32(context);
