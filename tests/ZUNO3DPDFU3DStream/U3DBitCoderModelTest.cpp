@@ -364,7 +364,8 @@ TEST(U3DBitCoderModelTest, ReaderMatchesTheModelOnGoodAndDamagedData) {
 // Runs of values of one context read at once equal the same values read one
 // by one: values, the count read before a failure, the failure and the
 // position, on good and damaged data. The runs cross halvings, change their
-// likeliest value, escape, and include the contexts that are not adaptive.
+// likeliest value, escape, and include the contexts that are not adaptive;
+// runs of plain words are also read as such.
 TEST(U3DBitCoderModelTest, RunsReadAsSingleValues) {
   for (uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -406,7 +407,11 @@ TEST(U3DBitCoderModelTest, RunsReadAsSingleValues) {
         want[i] = single.ReadCompressedU32(run.context);
         if (!single.Ok() && wantRead == run.values.size()) wantRead = i;
       }
-      const size_t read = together.ReadCompressedU32s(run.context, got.data(), got.size());
+      // Every other run of plain words is read as words (ReadU32s), which
+      // a plain context's values are.
+      const bool words = run.context == 0 && r % 2 == 1;
+      const size_t read = words ? together.ReadU32s(got.data(), got.size())
+                                : together.ReadCompressedU32s(run.context, got.data(), got.size());
       ASSERT_EQ(got, want) << "run " << r;
       ASSERT_EQ(read, wantRead) << "run " << r;
       ASSERT_EQ(together.GetStatus(), single.GetStatus()) << "run " << r;

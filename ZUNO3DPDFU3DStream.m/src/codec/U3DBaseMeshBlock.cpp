@@ -243,25 +243,65 @@ bool U3DReadBaseMesh(U3DBitReader& r, const U3DMeshDeclaration& d, U3DMeshUnderC
   const uint32_t maxLayers = d.MaxTextureLayers();
   const bool anyDiffuse = d.AnyShadingHas(kShadingDiffuseColors);
   const bool anySpecular = d.AnyShadingHas(kShadingSpecularColors);
+  // The counts were checked against the data, so the face arrays are sized
+  // once and filled in place.
   const size_t corners = size_t(n.faces) * 3;
-  mesh.faceShading.reserve(n.faces);
-  mesh.facePositions.reserve(corners);
-  if (!d.NormalsExcluded()) mesh.faceNormals.reserve(corners);
-  if (anyDiffuse) mesh.faceDiffuse.reserve(corners);
-  if (anySpecular) mesh.faceSpecular.reserve(corners);
-  if (maxLayers > 0) mesh.faceTexCoords.reserve(corners * maxLayers);
+  mesh.faceShading.resize(n.faces);
+  mesh.facePositions.resize(corners);
+  if (!d.NormalsExcluded()) mesh.faceNormals.resize(corners);
+  if (anyDiffuse) mesh.faceDiffuse.resize(corners);
+  if (anySpecular) mesh.faceSpecular.resize(corners);
+  if (maxLayers > 0) mesh.faceTexCoords.resize(corners * maxLayers);
+  uint32_t* const positions = mesh.facePositions.data();
+  uint32_t* const normals = d.NormalsExcluded() ? nullptr : mesh.faceNormals.data();
+  uint32_t* const diffuse = mesh.faceDiffuse.data();
+  uint32_t* const specular = mesh.faceSpecular.data();
+  uint32_t* const texCoords = mesh.faceTexCoords.data();
 
   const uint32_t positionContext = IndexContext(n.positions);
   const uint32_t normalContext = IndexContext(n.normals);
   const uint32_t diffuseContext = IndexContext(n.diffuse);
   const uint32_t specularContext = IndexContext(n.specular);
   const uint32_t texContext = IndexContext(n.texCoords);
+  // Per shading, what its faces carry, and whether every index of such a
+  // face is a plain word (each array it uses too long for a static context):
+  // then the face's indices are read as one run.
+  struct FaceReading {
+    CornerLayout layout;
+    uint32_t values;  // indices per face
+    bool plain;
+  };
+  std::vector<FaceReading> readings;
+  readings.reserve(d.shadings.size());
+  for (const U3DShadingDescription& shading : d.shadings) {
+    const CornerLayout layout = LayoutOf(d, shading);
+    bool plain = positionContext == kUncompressedLimit;
+    if (layout.normals) plain = plain && normalContext == kUncompressedLimit;
+    if (layout.diffuse) plain = plain && diffuseContext == kUncompressedLimit;
+    if (layout.specular) plain = plain && specularContext == kUncompressedLimit;
+    if (layout.layers > 0) plain = plain && texContext == kUncompressedLimit;
+    const uint32_t perCorner = 1 + layout.normals + layout.diffuse + layout.specular + layout.layers;
+    readings.push_back({layout, 3 * perCorner, plain});
+  }
   bool inRange = true;
+  // Fills face f's corners in file order, taking each index from `next`.
+  auto fillFace = [&](size_t f, const CornerLayout& layout, auto&& next) {
+    const size_t texBase = f * 3 * maxLayers;
+    for (uint32_t c = 0; c < 3; ++c) {
+      const size_t corner = f * 3 + c;
+      positions[corner] = next(positionContext, n.positions);
+      if (normals) normals[corner] = next(normalContext, n.normals);
+      if (layout.diffuse) diffuse[corner] = next(diffuseContext, n.diffuse);
+      if (layout.specular) specular[corner] = next(specularContext, n.specular);
+      for (uint32_t l = 0; l < layout.layers; ++l) texCoords[texBase + 3 * l + c] = next(texContext, n.texCoords);
+    }
+  };
   auto index = [&](uint32_t context, uint32_t count) {
     const uint32_t value = count == 0 ? 0 : r.ReadCompressedU32(context);
     if (value >= count) inRange = false;
     return value;
   };
+  uint32_t run[3 * (4 + kMaxTextureLayers)];
   for (uint32_t f = 0; f < n.faces && r.Ok() && inRange; ++f) {
     const uint32_t shadingId = r.ReadCompressedU32(kShadingIdContext);
     if (!r.Ok()) break;
@@ -269,19 +309,19 @@ bool U3DReadBaseMesh(U3DBitReader& r, const U3DMeshDeclaration& d, U3DMeshUnderC
       error = what + " has a face whose shading id lies outside the shading list";
       return false;
     }
-    mesh.faceShading.push_back(shadingId);
-    const CornerLayout layout = LayoutOf(d, d.shadings[shadingId]);
-    const size_t texBase = mesh.faceTexCoords.size();
-    mesh.faceTexCoords.resize(texBase + size_t(3) * maxLayers, 0);
-    for (uint32_t c = 0; c < 3; ++c) {
-      mesh.facePositions.push_back(index(positionContext, n.positions));
-      if (!d.NormalsExcluded()) mesh.faceNormals.push_back(index(normalContext, n.normals));
-      if (anyDiffuse) mesh.faceDiffuse.push_back(layout.diffuse ? index(diffuseContext, n.diffuse) : 0);
-      if (anySpecular) mesh.faceSpecular.push_back(layout.specular ? index(specularContext, n.specular) : 0);
-      for (uint32_t l = 0; l < layout.layers; ++l) {
-        mesh.faceTexCoords[texBase + 3 * l + c] = index(texContext, n.texCoords);
-      }
+    mesh.faceShading[f] = shadingId;
+    const FaceReading& reading = readings[shadingId];
+    if (!reading.plain) {
+      fillFace(f, reading.layout, index);
+      continue;
     }
+    r.ReadU32s(run, reading.values);
+    const uint32_t* from = run;
+    fillFace(f, reading.layout, [&](uint32_t, uint32_t count) {
+      const uint32_t value = *from++;
+      if (value >= count) inRange = false;
+      return value;
+    });
   }
   if (!r.Ok()) {
     error = what + " is damaged or cut short";

@@ -136,8 +136,6 @@ U3D_ALWAYS_INLINE U3DBitReader::Status U3DBitReader::DecodeByte(Cursor& c, uint3
 }
 
 U3D_ALWAYS_INLINE U3DBitReader::Status U3DBitReader::DecodeWord(Cursor& c, uint32_t* value) const {
-  uint32_t offset;
-  if (!c.WindowOffset(&offset)) return Status::kCorrupt;
   // The interval is carried as its low end, its width and the window's offset
   // above low. A settled bit and an underflow step alike double the width and
   // the offset and take one stream bit into the offset, and leave low's bit 15
@@ -146,12 +144,17 @@ U3D_ALWAYS_INLINE U3DBitReader::Status U3DBitReader::DecodeWord(Cursor& c, uint3
   // takes 6 to 10 steps.)
   uint32_t low = c.low;
   uint32_t range = c.high - c.low + 1;
+  uint32_t offset = c.window - c.low;  // wraps above the interval when the window lies below low
   uint32_t word = 0;
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 4
 #endif
   for (int i = 0; i < 4; ++i) {
-    if (i > 0) c.windowEnd = c.next;
+    // A byte from the initial state (which the steps can come back to) is
+    // its own bits, and reads no window; a coded one needs the window inside
+    // the interval, as every byte after the first has it.
+    if (!(low == 0 && range == 0x10000 && c.underflow == 0)) c.windowEnd = c.next;
+    if (i == 0 && offset >= range) return Status::kCorrupt;
     if (i % 2 == 0) c.Fill(data_, size_);  // two bytes take at most 20 bits
     uint32_t below, upTo;
     const uint32_t target = U3DByteTarget(offset, range, &below, &upTo);
@@ -212,6 +215,28 @@ uint32_t U3DBitReader::ReadU32() {
   }
   uint32_t value;
   return Settle(c, DecodeWord(c, &value)) ? value : 0;
+}
+
+size_t U3DBitReader::ReadU32s(uint32_t* to, size_t count) {
+  size_t i = 0;
+  // Words from the initial state are their own bits, and leave it as it was.
+  for (; i < count && Ok() && cursor_.Initial(); ++i) to[i] = ReadU32();
+  if (!Ok()) {
+    const size_t read = i == 0 ? 0 : i - 1;
+    std::fill(to + read, to + count, 0u);
+    return read;
+  }
+  Cursor c = cursor_;
+  for (; i < count; ++i) {
+    const Status status = DecodeWord(c, to + i);
+    if (status != Status::kOk) {
+      Settle(c, status);
+      std::fill(to + i, to + count, 0u);
+      return i;
+    }
+  }
+  cursor_.StoreFrom(c);
+  return count;
 }
 
 uint64_t U3DBitReader::ReadU64() {

@@ -45,6 +45,11 @@ class U3DBitReader {
   // coder's state in registers throughout.
   size_t ReadCompressedU32s(uint32_t context, uint32_t* to, size_t count);
 
+  // `count` plain words into `to`, as as many ReadU32 calls would give them
+  // (zeros from the first failure on); returns how many were read before the
+  // reader failed. The coder's state stays in registers from word to word.
+  size_t ReadU32s(uint32_t* to, size_t count);
+
   // `count` F32 values into `to`, as many ReadF32 calls would (zeros once
   // the reader has failed); plain runs of whole bytes are copied at once.
   void ReadF32Array(float* to, size_t count);
@@ -150,8 +155,8 @@ class U3DBitReader {
   uint32_t ReadRaw(int width);
   // One byte of the byte context into *value; the failure, if any.
   Status DecodeByte(Cursor& c, uint32_t* value) const;
-  // Four bytes of the byte context, lowest first, from a state that is not
-  // the initial one, as four DecodeByte calls would give them.
+  // Four bytes of the byte context, lowest first, as four DecodeByte calls
+  // would give them.
   Status DecodeWord(Cursor& c, uint32_t* value) const;
   // Stores `c` back and fails with `status` when it is not kOk.
   bool Settle(const Cursor& c, Status status) {
