@@ -293,6 +293,35 @@ TEST(U3DCoderIntervalTest, ByteTargetEqualsTheQuotientForEveryRange) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// The steps that renormalise a byte's interval, counted at once, are as many
+// as the coder's rules take one at a time, for every low end and every width
+// a byte leaves (0x40 to 0x101).
+TEST(U3DCoderIntervalTest, RenormalisingStepsCountTheRulesSteps) {
+  auto oneByOne = [](uint32_t low, uint32_t high) {
+    int steps = 0;
+    for (;; ++steps) {
+      if (((low ^ high) & 0x8000) == 0) {  // top bits settled
+        low = (low << 1) & 0xFFFF;
+        high = ((high << 1) & 0xFFFF) | 1;
+      } else if ((low & 0x4000) != 0 && (high & 0x4000) == 0) {  // underflow
+        low = (low << 1) & 0x7FFF;
+        high = 0x8000 | ((high << 1) & 0x7FFF) | 1;
+      } else {
+        return steps;
+      }
+    }
+  };
+  uint64_t wrong = 0;
+  for (uint32_t range = 0x40; range <= 0x101; ++range) {
+    for (uint32_t low = 0; low + range - 1 <= 0xFFFF; ++low) {
+      const int want = oneByOne(low, low + range - 1);
+      const int got = u3d::U3DRenormalisingSteps(low, range);
+      if (got != want && ++wrong <= 5) ADD_FAILURE() << "low " << low << " width " << range << ": " << got << ", not " << want;
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST(U3DBitReaderTest, ErrorsAreSticky) {
   const Bytes data = {1};
   U3DBitReader reader(data.data(), data.size());

@@ -79,7 +79,8 @@ U3D_ALWAYS_INLINE uint32_t U3DByteTarget(uint32_t offset, uint32_t range, uint32
 // The steps stop once the interval is wider than 0x4000 and straddles 0x8000
 // with no underflow step left; each doubles the width and moves low the same
 // way modulo 0x8000. So they are the fewest that make it wider than 0x4000,
-// or one more, which low at that point tells.
+// or one more: one more exactly when low then lies, modulo 0x4000, no
+// further above 0 than the width lies below 0x8000.
 U3D_ALWAYS_INLINE int U3DRenormalisingSteps(uint32_t low, uint32_t range) {
 #if defined(__GNUC__) || defined(__clang__)
   const int fewest = __builtin_clz(range - 1) - 17;
@@ -87,10 +88,8 @@ U3D_ALWAYS_INLINE int U3DRenormalisingSteps(uint32_t low, uint32_t range) {
   int fewest = 0;
   while ((range << fewest) <= 0x4000) ++fewest;
 #endif
-  const uint32_t lowThen = (low << fewest) & 0x7FFF;
-  const uint32_t endThen = lowThen + (range << fewest);
-  const bool done = endThen > 0x8000 && (lowThen < 0x4000 || endThen > 0xC000);
-  return fewest + (done ? 0 : 1);
+  const uint32_t spare = 0x8000 - (range << fewest);
+  return fewest + (((low << fewest) & 0x3FFF) <= spare ? 1 : 0);
 }
 
 // Shifts out `settled` (1 to 16) leading bits that low and high share, ones
