@@ -199,9 +199,12 @@ bool BlockDecoder::Run() {
   workLeft_ = kWorkAllowance + kWorkPerBit * bits;
   elementsLeft_ = kElementAllowance + kElementsPerByte * r_.BytesLeft();
 
-  const uint32_t updates = end - start;
+  // Room up front for the updates the block declares, but for no more than
+  // one a byte: real files take tens of bits an update, and a hostile block
+  // that claims one a bit must decode its updates before they cost memory.
+  const uint32_t updates = static_cast<uint32_t>(std::min<uint64_t>(end - start, r_.BytesLeft() + 1));
   U3DReserveGrowing(m_.positions, m_.positions.size() + 3 * static_cast<size_t>(updates));
-  s_.adjacency.Reserve(end);
+  s_.adjacency.Reserve(start + updates);
   if (s_.pending.groupOf.empty()) s_.pending.firstNormal = static_cast<uint32_t>(m_.normals.size() / 3);
   for (uint32_t cur = start; cur < end; ++cur) {
     update_ = cur;
