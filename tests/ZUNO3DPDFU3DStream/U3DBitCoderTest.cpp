@@ -322,6 +322,38 @@ TEST(U3DCoderIntervalTest, RenormalisingStepsCountTheRulesSteps) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// A plain word read from any state the coder reaches equals its four bytes
+// read one by one: value and failure, and while they are read whole, the
+// position and whether a window passed the end. Noise read through a few
+// adaptive and static values reaches states a writer seldom leaves, among
+// them the initial one coming back in the middle of a word.
+TEST(U3DBitReaderTest, AWordReadsAsItsFourBytes) {
+  for (uint32_t seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    Bytes data(8 + rng() % 40);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(rng());
+    std::vector<uint32_t> lead(rng() % 20);
+    for (uint32_t& context : lead) context = rng() % 2 ? u3d::kStaticBase + 1 + rng() % 40 : 1 + rng() % 3;
+    U3DBitReader words(data.data(), data.size());
+    U3DBitReader bytes(data.data(), data.size());
+    for (uint32_t context : lead) {
+      words.ReadCompressedU32(context);
+      bytes.ReadCompressedU32(context);
+    }
+    for (int w = 0; w < 16; ++w) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", word " + std::to_string(w));
+      const uint32_t got = words.ReadU32();
+      uint32_t want = 0;
+      for (int i = 0; i < 4; ++i) want |= uint32_t(bytes.ReadU8()) << (8 * i);
+      ASSERT_EQ(got, bytes.Ok() ? want : 0u);
+      ASSERT_EQ(words.GetStatus(), bytes.GetStatus());
+      if (!bytes.Ok()) break;
+      ASSERT_EQ(words.BitsConsumed(), bytes.BitsConsumed());
+      ASSERT_EQ(words.WindowPastEnd(), bytes.WindowPastEnd());
+    }
+  }
+}
+
 TEST(U3DBitReaderTest, ErrorsAreSticky) {
   const Bytes data = {1};
   U3DBitReader reader(data.data(), data.size());
