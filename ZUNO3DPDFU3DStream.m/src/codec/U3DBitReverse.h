@@ -62,9 +62,6 @@ inline uint32_t Reverse32(uint32_t value) {
   return v;
 }
 
-// The low `count` bits of value (count <= 16) in the opposite order.
-inline uint32_t ReverseLowBits(uint32_t value, int count) { return Reverse16(value) >> (16 - count); }
-
 // How many of the 16 low bits of a and b agree from bit 15 down before the
 // first that differs (16 when all agree).
 inline int SharedLeadingBits16(uint32_t a, uint32_t b) {

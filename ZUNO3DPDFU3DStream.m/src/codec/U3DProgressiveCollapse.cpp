@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "U3DFaceRowTable.h"
+#include "U3DSideTask.h"
 
 namespace u3d {
 namespace {
@@ -307,20 +306,7 @@ void U3DPlanSplits(const std::vector<float>& positions, uint32_t positionCount,
       failure = std::current_exception();
     }
   };
-  std::thread moved;
-  if (threaded) {
-    try {
-      moved = std::thread(groupMoved);
-    } catch (const std::system_error&) {
-    }
-  }
-  struct Joiner {
-    std::thread& t;
-    ~Joiner() {
-      if (t.joinable()) t.join();
-    }
-  } joiner{moved};
-  if (!moved.joinable()) groupMoved();
+  U3DSideTask moved(threaded, groupMoved);
   GroupByUpdate(n, collapser.created, &plan->newFaceStart, &plan->newFaces);
   // Corners of a created face as they stood at its collapse, in update numbers.
   const std::vector<uint32_t>& corners = collapser.Corners();
@@ -329,7 +315,7 @@ void U3DPlanSplits(const std::vector<float>& positions, uint32_t positionCount,
     const uint32_t* c = &corners[3 * static_cast<size_t>(plan->newFaces[k])];
     for (int j = 0; j < 3; ++j) plan->newFaceCorners[3 * k + j] = plan->rank[c[j]];
   }
-  if (moved.joinable()) moved.join();
+  moved.Finish();
   if (failure) std::rethrow_exception(failure);
 }
 

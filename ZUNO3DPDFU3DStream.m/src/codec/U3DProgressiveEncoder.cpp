@@ -18,6 +18,7 @@
 #include "U3DProgressiveNormals.h"
 #include "U3DProgressiveState.h"
 #include "U3DProgressiveWalk.h"
+#include "U3DSideTask.h"
 #include "ZUNOUsableProcessors.h"
 #include "ZUNOSceneSmoothNormals.h"
 
@@ -338,21 +339,9 @@ bool MeshEncoder::Prepare(uint32_t positions) {
     } catch (...) {  // out of memory: reported below
     }
   };
-  std::thread corners;
   unsigned walkers = 0, coders = 0;
   ChooseThreads(positions, &walkers, &coders);
-  if (coders > 0) {
-    try {
-      corners = std::thread(placeCorners);
-    } catch (const std::system_error&) {
-    }
-  }
-  struct Joiner {
-    std::thread& t;
-    ~Joiner() {
-      if (t.joinable()) t.join();
-    }
-  } joiner{corners};
+  U3DSideTask corners(coders > 0, placeCorners);
   inputs_.placed.resize(3 * static_cast<size_t>(positions));
   for (uint32_t i = 0; i < positions; ++i) {
     for (int c = 0; c < 3; ++c)
@@ -369,11 +358,7 @@ bool MeshEncoder::Prepare(uint32_t positions) {
     inputs_.movedFaces.resize(plan_.moved.size());
     for (size_t e = 0; e < plan_.moved.size(); ++e) inputs_.movedFaces[e] = faceNumber[plan_.moved[e]];
   }
-  if (corners.joinable()) {
-    corners.join();
-  } else {
-    placeCorners();
-  }
+  corners.Finish();
   if (!cornersPlaced) return false;
   if (!layout_.HasNormals()) return true;
   std::vector<uint32_t>& start = inputs_.finalStart;
