@@ -272,6 +272,18 @@ std::vector<Call> Script(std::mt19937& rng, size_t length) {
   return calls;
 }
 
+// Makes the writer call that `c` describes.
+void Write(u3d::U3DBitWriter& writer, const Call& c) {
+  switch (c.kind) {
+    case Call::kU8: writer.WriteU8(static_cast<uint8_t>(c.value)); break;
+    case Call::kU16: writer.WriteU16(static_cast<uint16_t>(c.value)); break;
+    case Call::kU32: writer.WriteU32(c.value); break;
+    case Call::kC8: writer.WriteCompressedU8(c.context, static_cast<uint8_t>(c.value)); break;
+    case Call::kC16: writer.WriteCompressedU16(c.context, static_cast<uint16_t>(c.value)); break;
+    case Call::kC32: writer.WriteCompressedU32(c.context, c.value); break;
+  }
+}
+
 TEST(U3DBitCoderModelTest, WriterMatchesTheModelBitForBit) {
   for (uint32_t seed = 1; seed <= 30; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -280,15 +292,13 @@ TEST(U3DBitCoderModelTest, WriterMatchesTheModelBitForBit) {
     u3d::U3DBitWriter writer;
     ModelWriter model;
     for (const Call& c : calls) {
+      Write(writer, c);
       switch (c.kind) {
-        case Call::kU8: writer.WriteU8(static_cast<uint8_t>(c.value)); model.U8(c.value); break;
-        case Call::kU16: writer.WriteU16(static_cast<uint16_t>(c.value)); model.U16(c.value); break;
-        case Call::kU32: writer.WriteU32(c.value); model.U32(c.value); break;
-        case Call::kC8: writer.WriteCompressedU8(c.context, static_cast<uint8_t>(c.value)); break;
-        case Call::kC16: writer.WriteCompressedU16(c.context, static_cast<uint16_t>(c.value)); break;
-        case Call::kC32: writer.WriteCompressedU32(c.context, c.value); break;
+        case Call::kU8: model.U8(c.value); break;
+        case Call::kU16: model.U16(c.value); break;
+        case Call::kU32: model.U32(c.value); break;
+        default: model.Compressed(c.context, c.value, WidthOf(c.kind)); break;
       }
-      if (c.kind >= Call::kC8) model.Compressed(c.context, c.value, WidthOf(c.kind));
     }
     ASSERT_TRUE(writer.Ok());
     ASSERT_EQ(writer.Finish(), model.Finish());
@@ -345,16 +355,7 @@ TEST(U3DBitCoderModelTest, ReaderMatchesTheModelOnGoodAndDamagedData) {
     std::mt19937 rng(seed);
     const std::vector<Call> calls = Script(rng, seed <= 3 ? 40000 : 50 + rng() % 600);
     u3d::U3DBitWriter writer;
-    for (const Call& c : calls) {
-      switch (c.kind) {
-        case Call::kU8: writer.WriteU8(static_cast<uint8_t>(c.value)); break;
-        case Call::kU16: writer.WriteU16(static_cast<uint16_t>(c.value)); break;
-        case Call::kU32: writer.WriteU32(c.value); break;
-        case Call::kC8: writer.WriteCompressedU8(c.context, static_cast<uint8_t>(c.value)); break;
-        case Call::kC16: writer.WriteCompressedU16(c.context, static_cast<uint16_t>(c.value)); break;
-        case Call::kC32: writer.WriteCompressedU32(c.context, c.value); break;
-      }
-    }
+    for (const Call& c : calls) Write(writer, c);
     Bytes data = writer.Finish();
     Damage(seed % 4, rng, &data);
     ExpectReadersAgree(data, calls);
