@@ -63,10 +63,13 @@ std::string Take(char* text) {
   return s;
 }
 
-// A stream that collects what is written, read back with Contents().
+// A stream that collects what is written, read back with Contents(): a file
+// of its own in a fresh folder. tmpfile() on Windows makes its files
+// in the drive's root, under names that tests running side by side may both
+// pick; one of them then gets no file at all.
 class Sink {
  public:
-  Sink() : file_(tmpfile()) {}
+  Sink() : file_(fopen(folder_.File("sink").c_str(), "w+b")) { EXPECT_NE(file_, nullptr); }
   ~Sink() {
     if (file_) fclose(file_);
   }
@@ -83,6 +86,7 @@ class Sink {
   }
 
  private:
+  ScratchFolder folder_;
   FILE* file_;
 };
 
